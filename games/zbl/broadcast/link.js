@@ -1,0 +1,3 @@
+(function (ZB) {
+  'use strict';
+})(globalThis.ZB = globalThis.ZB || {});
