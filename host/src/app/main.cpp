@@ -1,0 +1,32 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/identity.h"
+#include "app/launcher.h"
+#include "pages/store.h"
+#include "serve/serve.h"
+
+int main(int argc, char** argv) {
+  using velmora::app::Options;
+  std::string error;
+  const auto options =
+      velmora::app::parse_options(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::cerr << "velmora: " << error << "\nuso: velmora [--version | --serve [--port N]]\n";
+    return 2;
+  }
+  switch (options->mode) {
+    case Options::Mode::kVersion:
+      std::cout << velmora::app::kVersion << '\n';
+      return 0;
+    case Options::Mode::kServe:
+      return velmora::serve::run_browser_mode(velmora::pages::PageStore::embedded(),
+                                              options->port.value_or(velmora::serve::kDefaultPort),
+                                              std::cout, std::cerr);
+    case Options::Mode::kLauncher:
+      break;
+  }
+  return velmora::app::run_launcher(argc, argv);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pages/store.h"
+
+namespace velmora::serve {
+
+inline constexpr int kDefaultPort = 8765;
+
+struct Reply {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+// What browser mode answers to one request line; `target` is the raw request
+// target (escapes still encoded, query string allowed).
+Reply answer(const pages::PageStore& store, std::string_view method, std::string_view target);
+
+// Loopback-only HTTP server over a page store.
+class Server {
+ public:
+  explicit Server(const pages::PageStore& store);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds 127.0.0.1:port (0 = any free port); returns the port, or -1.
+  int bind(int port);
+  // Serves until stop(); returns false when the server could not run.
+  bool run();
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// `velmora --serve`: binds, prints the address to open, serves until SIGINT
+// or SIGTERM. Returns the process exit code.
+int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out, std::ostream& err);
+
+}  // namespace velmora::serve

@@ -1,0 +1,68 @@
+# Builds the page store: launcher/ at the root, games/ under games/, art/*.svg
+# rendered to PNG at the same relative path, and the font files from npm.
+# Globs re-run on every build (CONFIGURE_DEPENDS), so adding or changing any
+# page repacks the store.
+set(ROOT ${PROJECT_SOURCE_DIR})
+set(ART_OUT ${CMAKE_BINARY_DIR}/art)
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+
+file(GLOB_RECURSE STORE_PAGES CONFIGURE_DEPENDS ${ROOT}/launcher/* ${ROOT}/games/*)
+file(GLOB_RECURSE ART_SOURCES CONFIGURE_DEPENDS ${ROOT}/art/*.svg)
+
+set(ART_PNGS)
+foreach(svg IN LISTS ART_SOURCES)
+  file(RELATIVE_PATH rel ${ROOT}/art ${svg})
+  string(REGEX REPLACE "\\.svg$" ".png" rel_png ${rel})
+  set(png ${ART_OUT}/${rel_png})
+  get_filename_component(png_dir ${png} DIRECTORY)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${png_dir}
+    COMMAND ${RSVG_CONVERT} --format=png --output=${png} ${svg}
+    DEPENDS ${svg}
+    COMMENT "Rendering art/${rel}"
+    VERBATIM)
+  list(APPEND ART_PNGS ${png})
+endforeach()
+
+# Font files: store path = npm file.
+set(FONT_ARGS)
+set(FONT_FILES)
+foreach(weight 400 500 600 700 800 900)
+  set(src ${ROOT}/node_modules/@fontsource/orbitron/files/orbitron-latin-${weight}-normal.woff2)
+  list(APPEND FONT_ARGS --file games/zbl/fonts/orbitron-${weight}.woff2=${src})
+  list(APPEND FONT_FILES ${src})
+endforeach()
+set(dseg ${ROOT}/node_modules/dseg/fonts/DSEG7-Classic/DSEG7Classic-Bold.woff2)
+list(APPEND FONT_ARGS --file games/zbl/fonts/dseg7-bold.woff2=${dseg})
+list(APPEND FONT_FILES ${dseg})
+foreach(f IN LISTS FONT_FILES)
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "Missing ${f}: run `make setup` (npm ci) first")
+  endif()
+endforeach()
+
+set(STORE_BIN ${CMAKE_BINARY_DIR}/store.bin)
+add_custom_command(OUTPUT ${STORE_BIN}
+  COMMAND velmora-pack ${STORE_BIN}
+          --dir =${ROOT}/launcher
+          --dir games/=${ROOT}/games
+          --dir =${ART_OUT}
+          ${FONT_ARGS}
+  DEPENDS velmora-pack ${STORE_PAGES} ${ART_PNGS} ${FONT_FILES}
+  COMMENT "Packing the page store"
+  VERBATIM)
+add_custom_target(page_store DEPENDS ${STORE_BIN})
+
+set(STORE_ASM ${CMAKE_BINARY_DIR}/store.S)
+file(WRITE ${STORE_ASM}.in
+".section .rodata\n"
+".global velmora_store_begin\n"
+".global velmora_store_end\n"
+".balign 16\n"
+"velmora_store_begin:\n"
+".incbin \"${STORE_BIN}\"\n"
+"velmora_store_end:\n"
+".section .note.GNU-stack,\"\",@progbits\n")
+configure_file(${STORE_ASM}.in ${STORE_ASM} COPYONLY)
+set_source_files_properties(${STORE_ASM} PROPERTIES OBJECT_DEPENDS ${STORE_BIN})
+set(VELMORA_STORE_ASM ${STORE_ASM})
