@@ -1,0 +1,205 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadPage, memoryStorage, plain } = require('./helpers/load');
+
+const DEFAULTS = {
+  multipliers: [1, 1, 2, 3],
+  faceoffMax: 2,
+  teamNames: ['', ''],
+  gameIndex: 0,
+  fmGoal: 200,
+  fmTime1: 25,
+  fmTime2: 25,
+  fmPrize: '¡Ganaron 1,000,000!',
+  fmShowPrize: true,
+  fmFail: 'Lástima, sigan participando',
+  theme: 'clasico',
+  attract: false,
+};
+
+// Loads the settings from a store holding `stored` (a value to be written as
+// JSON, or a raw text when `raw` is set) under "zbl.config".
+function loadWith(stored, { raw = false } = {}) {
+  const initial = stored === undefined ? {} : { 'zbl.config': raw ? stored : JSON.stringify(stored) };
+  const { ZB } = loadPage(undefined, { localStorage: memoryStorage(initial) });
+  return plain(ZB.loadConfig());
+}
+
+test('the stored keys of the game are constants in one place', () => {
+  const { ZB } = loadPage();
+  assert.deepEqual(plain(ZB.KEYS), {
+    config: 'zbl.config',
+    state: 'zbl.state',
+    bank: 'zbl.bank',
+    fmBank: 'zbl.fmbank',
+    musicMode: 'zbl.musicMode',
+    audio: 'zbl.audio',
+    brand: 'zbl.marca',
+  });
+  assert.deepEqual(plain(ZB.SOUND_DB), { name: 'zbl-sonidos', version: 1, store: 'archivos', keyPath: 'key' });
+  assert.ok(Object.isFrozen(ZB.KEYS));
+});
+
+test('DEFAULT_CONFIG holds the built-in defaults and cannot be changed', () => {
+  const { ZB } = loadPage();
+  assert.deepEqual(plain(ZB.DEFAULT_CONFIG), DEFAULTS);
+  assert.throws(() => { ZB.DEFAULT_CONFIG.multipliers.push(9); });
+  assert.throws(() => { ZB.DEFAULT_CONFIG.faceoffMax = 5; });
+  assert.deepEqual(plain(ZB.DEFAULT_CONFIG), DEFAULTS);
+});
+
+test('clone gives a deep copy through the JSON form', () => {
+  const { ZB } = loadPage();
+  const src = { a: [1, { b: 'x' }], c: null };
+  const copy = ZB.clone(src);
+  assert.deepEqual(plain(copy), src);
+  copy.a[1].b = 'y';
+  assert.equal(src.a[1].b, 'x');
+  assert.equal(ZB.clone(undefined), undefined);
+});
+
+test('no stored record gives the defaults, classic theme, no animated mode', () => {
+  const cfg = loadWith(undefined);
+  assert.deepEqual(cfg, DEFAULTS);
+  assert.equal(cfg.theme, 'clasico');
+  assert.equal(cfg.attract, false);
+});
+
+test('each load is a fresh copy of the defaults', () => {
+  const { ZB } = loadPage();
+  const a = ZB.loadConfig();
+  a.multipliers.push(7);
+  a.teamNames[0] = 'X';
+  assert.deepEqual(plain(ZB.loadConfig()), DEFAULTS);
+});
+
+test('stored text that does not parse, or is not an object, leaves the defaults', () => {
+  for (const raw of ['', '{', 'nope', 'null', '42', '"text"', '[1,2]', 'true', '{"faceoffMax":']) {
+    assert.deepEqual(loadWith(raw, { raw: true }), DEFAULTS, raw);
+  }
+});
+
+test('a store that cannot be read leaves the defaults', () => {
+  const store = memoryStorage();
+  store.getItem = () => { throw new Error('SecurityError'); };
+  const { ZB } = loadPage(undefined, { localStorage: store });
+  assert.deepEqual(plain(ZB.loadConfig()), DEFAULTS);
+  const none = loadPage(undefined, { globals: { localStorage: undefined } }).ZB;
+  assert.deepEqual(plain(none.loadConfig()), DEFAULTS);
+});
+
+const NORMALISED = [
+  // [field, stored value, loaded value]
+  ['faceoffMax', 0, 2],
+  ['faceoffMax', 9, 8],
+  ['faceoffMax', -3, 1],
+  ['faceoffMax', '3x', 3],
+  ['faceoffMax', '  5', 5],
+  ['faceoffMax', 4.7, 4],
+  ['faceoffMax', null, 2],
+  ['faceoffMax', 'x3', 2],
+  ['faceoffMax', true, 2],
+  ['faceoffMax', [6], 6],
+  ['faceoffMax', '-0', 2],
+  ['fmTime1', 2, 5],
+  ['fmTime1', 1000, 300],
+  ['fmTime1', 0, 25],
+  ['fmTime1', '40 s', 40],
+  ['fmTime2', -10, 5],
+  ['fmTime2', 'abc', 25],
+  ['fmTime2', 300, 300],
+  ['fmGoal', 0, 200],
+  ['fmGoal', -5, 1],
+  ['fmGoal', '350', 350],
+  ['fmGoal', 'lots', 200],
+  ['fmGoal', '9'.repeat(400), Number.MAX_SAFE_INTEGER],
+  ['fmPrize', null, ''],
+  ['fmPrize', 5, '5'],
+  ['fmPrize', '  Premio  ', '  Premio  '],
+  ['fmFail', null, ''],
+  ['fmFail', false, 'false'],
+  ['fmShowPrize', 0, true],
+  ['fmShowPrize', null, true],
+  ['fmShowPrize', 'false', true],
+  ['fmShowPrize', false, false],
+  ['attract', 'true', false],
+  ['attract', 1, false],
+  ['attract', true, true],
+  ['theme', 'navidad', 'navidad'],
+  ['theme', 'mexicana', 'mexicana'],
+  ['theme', 'Navidad', 'clasico'],
+  ['theme', 'plaid', 'clasico'],
+  ['theme', '', 'clasico'],
+  ['theme', 3, 'clasico'],
+  ['theme', null, 'clasico'],
+  ['teamNames', ['A', 'B', 'C'], ['', '']],
+  ['teamNames', ['Solo'], ['', '']],
+  ['teamNames', 'Rojos,Azules', ['', '']],
+  ['teamNames', ['Rojos', 'Azules'], ['Rojos', 'Azules']],
+  ['teamNames', [7, null], [7, null]],
+  ['multipliers', [], [1, 1, 2, 3]],
+  ['multipliers', 'x', [1, 1, 2, 3]],
+  ['multipliers', null, [1, 1, 2, 3]],
+  ['multipliers', [2], [2]],
+  ['multipliers', ['3', 0, -1], ['3', 0, -1]],
+  ['gameIndex', 7, 7],
+  ['gameIndex', 'x', 'x'],
+];
+
+for (const [field, stored, loaded] of NORMALISED) {
+  test(`a stored ${field} of ${JSON.stringify(stored).slice(0, 20)} loads as ${JSON.stringify(loaded)}`, () => {
+    const cfg = loadWith({ [field]: stored });
+    assert.deepEqual(cfg[field], loaded);
+    for (const k of Object.keys(DEFAULTS)) if (k !== field) assert.deepEqual(cfg[k], DEFAULTS[k], k);
+  });
+}
+
+test('a partly usable record keeps what is usable, field by field', () => {
+  const cfg = loadWith({ faceoffMax: 4, fmTime1: 'bad', theme: 'retro', teamNames: ['Uno'], attract: true, fmGoal: 120 });
+  assert.deepEqual(cfg, { ...DEFAULTS, faceoffMax: 4, theme: 'retro', attract: true, fmGoal: 120 });
+});
+
+test('a stored list replaces the default list whole (shallow merge)', () => {
+  assert.deepEqual(loadWith({ multipliers: [5, 4] }).multipliers, [5, 4]);
+});
+
+test('extra stored fields survive load and save unchanged', () => {
+  const store = memoryStorage({ 'zbl.config': '{"extra":{"deep":[1,"x"]},"__proto__":"kept","fmGoal":150}' });
+  const { ZB } = loadPage(undefined, { localStorage: store });
+  const cfg = ZB.loadConfig();
+  assert.deepEqual(plain(cfg.extra), { deep: [1, 'x'] });
+  assert.equal(Object.getPrototypeOf(cfg), Object.getPrototypeOf(ZB.DEFAULT_CONFIG));
+  ZB.saveConfig(cfg);
+  const saved = JSON.parse(store.getItem('zbl.config'));
+  assert.deepEqual(saved.extra, { deep: [1, 'x'] });
+  assert.equal(Object.getOwnPropertyDescriptor(saved, '__proto__').value, 'kept');
+  assert.equal(saved.fmGoal, 150);
+});
+
+test('normalisation runs in order and the record round-trips through save and load', () => {
+  const store = memoryStorage();
+  const { ZB } = loadPage(undefined, { localStorage: store });
+  const cfg = ZB.loadConfig();
+  cfg.teamNames = ['Rojos', 'Azules'];
+  cfg.theme = 'halloween';
+  cfg.multipliers = [1, 2];
+  ZB.saveConfig(cfg);
+  assert.equal(store.getItem('zbl.config'), JSON.stringify(cfg));
+  assert.deepEqual(plain(ZB.loadConfig()), plain(cfg));
+});
+
+test('saveConfig stays silent when the store refuses writes', () => {
+  const store = memoryStorage({}, { failWrites: true });
+  const { ZB } = loadPage(undefined, { localStorage: store });
+  assert.doesNotThrow(() => ZB.saveConfig(ZB.loadConfig()));
+  assert.equal(store.getItem('zbl.config'), null);
+  const none = loadPage(undefined, { globals: { localStorage: undefined } }).ZB;
+  assert.doesNotThrow(() => none.saveConfig({}));
+});
+
+test('intValue reads the leading integer of the text form', () => {
+  const { ZB } = loadPage();
+  const cases = [[' 12ab', 12], ['-4', -4], ['+4', null], ['', null], [null, null], [3.9, 3], ['1e5', 1], [[2, 3], 2], ['-', null]];
+  for (const [v, n] of cases) assert.equal(ZB.intValue(v), n, JSON.stringify(v));
+});
