@@ -268,8 +268,8 @@ const EDIT_ERRORS = [
 for (const [data, live, message] of EDIT_ERRORS) {
   test(`editRound and editFmQuestion refuse: ${message}`, () => {
     const { ZB } = page();
-    assert.deepEqual(plain(ZB.editRound(data, live)), { error: message });
-    assert.deepEqual(plain(ZB.editFmQuestion(data, live)), { error: message });
+    assert.deepEqual(plain(ZB.editRound(data, live)), { ok: false, error: message });
+    assert.deepEqual(plain(ZB.editFmQuestion(data, live)), { ok: false, error: message });
   });
 }
 
@@ -278,9 +278,11 @@ test('a locked answer of a question in play keeps its points', () => {
   const live = { count: 3, locked: [null, 30, null] };
   const data = { q: 'Q', a: [row('Uno', '40'), row(' Dos  bis ', '35'), row('Tres', '10')] };
   assert.deepEqual(plain(ZB.editRound(data, live)), {
+    ok: false,
     error: 'Respuesta 2 («Dos bis»): ya salió en pantalla; sus puntos no se pueden cambiar.',
   });
   assert.deepEqual(plain(ZB.editFmQuestion(data, live)), {
+    ok: false,
     error: 'Respuesta 2 («Dos bis»): ya se capturó en este Dinero rápido; sus puntos no se pueden cambiar.',
   });
   data.a[1].p = ' 30 ';
@@ -292,6 +294,7 @@ test('a question in play keeps its board order', () => {
   const live = { count: 3, locked: [null, null, null] };
   const data = { q: 'Q', a: [row('Uno', '30'), row('Dos', '20'), row('Tres', '25')] };
   assert.deepEqual(plain(ZB.editRound(data, live)), {
+    ok: false,
     error: 'La pregunta está en juego: el orden del tablero no puede cambiar (la respuesta 3 no puede valer más que la 2).',
   });
   data.a[2].p = '20';
