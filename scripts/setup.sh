@@ -9,13 +9,15 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev nlohmann-json3-dev libcpp-httplib-dev
   libcurl4-openssl-dev libsodium-dev zlib1g-dev libgtest-dev
   librsvg2-bin chromium xvfb xauth xdotool dbus dbus-x11 openbox x11-utils imagemagick
-  nodejs npm
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node may come from another apt source whose nodejs bundles npm; Debian's npm
+# package would conflict with it, so ask for Node only when it is absent.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   sudo_cmd=()
