@@ -1,3 +1,18 @@
 (function (ZB) {
   'use strict';
+
+  // The background music the state asks for. A fixed mode (any text but
+  // "auto", "off" included) wins over the game.
+  ZB.musicCue = function musicCue(state, mode) {
+    if (mode !== undefined && mode !== null && mode !== 'auto') return mode;
+    var s = state && typeof state === 'object' ? state : {};
+    if (s.waiting) return 'espera';
+    if (s.mode === 'fm') {
+      var fm = s.fm && typeof s.fm === 'object' ? s.fm : {};
+      return fm.result === 'win' && fm.showResult ? 'victoria' : 'fondo';
+    }
+    if (s.phase === 'SETUP') return 'tema';
+    if (s.phase === 'GAME_OVER') return s.winner === 'TIE' ? 'fondo' : 'victoria';
+    return 'fondo';
+  };
 })(globalThis.ZB = globalThis.ZB || {});
