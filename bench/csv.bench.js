@@ -1,0 +1,69 @@
+'use strict';
+// Import of a 10,000-row file of each format, from bytes to bank, and the
+// export of the resulting bank. Prints milliseconds per file.
+const { loadPage } = require('../tests/unit/helpers/load');
+
+const { ZB } = loadPage();
+const ROWS = 10000;
+
+function gameBank() {
+  const bank = [];
+  for (let g = 0; bank.length * 100 < ROWS; g++) {
+    bank.push({
+      name: 'Juego ' + (g + 1),
+      rounds: Array.from({ length: 20 }, (_, r) => ({
+        q: '¿Menciona algo que se hace en la mañana, número ' + r + '?',
+        a: Array.from({ length: 5 }, (_, k) => ['Respuesta "' + k + '", con acentos: añejo', 50 - k * 10]),
+      })),
+    });
+  }
+  return bank;
+}
+
+function fmBank() {
+  const bank = [];
+  for (let s = 0; bank.length * 25 < ROWS; s++) {
+    bank.push({
+      name: 'Dinero ' + (s + 1),
+      qs: Array.from({ length: 5 }, (_, q) => ({
+        q: 'Algo que llevas a la playa ' + q,
+        a: Array.from({ length: 5 }, (_, k) => ({
+          t: 'Bloqueador ' + k,
+          p: 40 - k * 5,
+          v: ['protector solar', 'bronceador', 'crema', 'filtro solar', 'sábana de playa'].map((v) => v + ' ' + k),
+        })),
+      })),
+    });
+  }
+  return bank;
+}
+
+function time(label, fn, rounds = 20) {
+  for (let k = 0; k < 3; k++) fn(); // warm up
+  const t0 = process.hrtime.bigint();
+  let out;
+  for (let k = 0; k < rounds; k++) out = fn();
+  const ms = Number(process.hrtime.bigint() - t0) / 1e6 / rounds;
+  console.log(label.padEnd(44) + ms.toFixed(2).padStart(8) + ' ms per file');
+  return out;
+}
+
+function latin1Bytes(text) {
+  // Windows-1252 file: every character here is in Latin-1.
+  return Uint8Array.from(text.slice(1), (c) => c.charCodeAt(0));
+}
+
+const gameText = ZB.bankToCSV(gameBank());
+const fmText = ZB.fmBankToCSV(fmBank());
+const gameUtf8 = new Uint8Array(Buffer.from(gameText, 'utf8'));
+const fmUtf8 = new Uint8Array(Buffer.from(fmText, 'utf8'));
+console.log('game file: ' + (gameText.split('\r\n').length - 2) + ' rows, ' + gameUtf8.length + ' bytes');
+console.log('Fast Money file: ' + (fmText.split('\r\n').length - 2) + ' rows, ' + fmUtf8.length + ' bytes');
+
+const g = time('game import (UTF-8 bytes → bank)', () => ZB.parseBankCSV(ZB.decodeCSV(gameUtf8)));
+const game1252 = latin1Bytes(gameText);
+time('game import (Windows-1252 bytes → bank)', () => ZB.parseBankCSV(ZB.decodeCSV(game1252)));
+const f = time('Fast Money import (UTF-8 bytes → bank)', () => ZB.parseFmCSV(ZB.decodeCSV(fmUtf8)));
+time('decodeCSV only (game file)', () => ZB.decodeCSV(gameUtf8));
+time('game export', () => ZB.bankToCSV(g.bank));
+time('Fast Money export', () => ZB.fmBankToCSV(f.bank));

@@ -1,0 +1,35 @@
+'use strict';
+// fmSuggest as the capture view calls it: once per keystroke, on the largest
+// question allowed (8 answers of 11 forms each). Prints microseconds per call.
+const { loadPage } = require('../tests/unit/helpers/load');
+
+const { ZB } = loadPage();
+
+const WORDS = ['camioneta', 'bicicleta', 'motocicleta', 'automóvil', 'tractor', 'pesero', 'montaña', 'de carga',
+  'eléctrica', 'vehículo', 'scooter', 'grúa', 'patineta', 'lancha', 'avión', 'helicóptero'];
+const question = {
+  q: 'Algo que se maneja',
+  a: Array.from({ length: ZB.MAX_ANSWERS }, (_, g) => ({
+    t: WORDS[g] + ' ' + WORDS[(g + 3) % WORDS.length],
+    p: 50 - g * 5,
+    v: Array.from({ length: ZB.FM_MAX_VARIANTS }, (_, k) => WORDS[(g + k) % WORDS.length] + ' ' + WORDS[(g * 7 + k) % WORDS.length]),
+  })),
+};
+
+// Every prefix of a few typed answers, as the operator's keystrokes give them.
+const typed = ['Los camiones de carga', 'bicicleta de montana', 'helicotpero', 'una patineta electrica', 'x'];
+const inputs = [];
+for (const t of typed) for (let n = 1; n <= t.length; n++) inputs.push(t.slice(0, n));
+
+function run(label, fn, rounds) {
+  for (let k = 0; k < 200; k++) for (const s of inputs) fn(s); // warm up
+  const t0 = process.hrtime.bigint();
+  for (let k = 0; k < rounds; k++) for (const s of inputs) fn(s);
+  const us = Number(process.hrtime.bigint() - t0) / 1000 / (rounds * inputs.length);
+  console.log(label.padEnd(32) + us.toFixed(2).padStart(8) + ' µs per call');
+}
+
+console.log('question: ' + question.a.length + ' answers × ' + (1 + question.a[0].v.length) + ' forms, '
+  + inputs.length + ' keystrokes');
+run('fmSuggest (max 6)', (s) => ZB.fmSuggest(question, s, 6), 1000);
+run('fmStrong', (s) => ZB.fmStrong(question, s), 1000);
