@@ -1,0 +1,340 @@
+'use strict';
+// Randomised runs of the rules and of the loaders. Every run is seeded; a
+// failure names its seed and step so that it can be replayed.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadPage, memoryStorage } = require('./helpers/load');
+const { prng } = require('../fixtures/rules-prng');
+const { BANK, WIDE, ODD } = require('../fixtures/rules-banks');
+
+const STEPS = 10000;
+const PHASES = ['SETUP', 'FACEOFF', 'PLAY', 'STEAL', 'POST_ROUND', 'GAME_OVER'];
+
+// Phase changes allowed, as "from action to"; a new game leads from any phase to SETUP.
+const TRANSITIONS = new Set([
+  'SETUP startRound FACEOFF',
+  'FACEOFF play PLAY', 'FACEOFF awardTo POST_ROUND',
+  'PLAY reveal POST_ROUND', 'PLAY strike STEAL', 'PLAY awardTo POST_ROUND', 'PLAY resetRound FACEOFF',
+  'STEAL reveal POST_ROUND', 'STEAL strike POST_ROUND', 'STEAL awardTo POST_ROUND', 'STEAL resetRound FACEOFF',
+  'POST_ROUND startRound FACEOFF', 'POST_ROUND endGame GAME_OVER', 'POST_ROUND resetRound FACEOFF',
+]);
+
+// Actions that may change the state without returning an effect.
+const SILENT = new Set(['setQuestion', 'resetStrikes', 'toggleQuestion', 'setName', 'setTheme']);
+
+// Effect types each action may return.
+const EFFECT_TYPES = {
+  startRound: ['round'], resetRound: ['round'], setQuestion: ['newQuestion'], reveal: ['reveal'], play: ['play'],
+  strike: ['strike'], strike0: ['x0'], awardTo: ['award'], endGame: ['gameOver'], setWaiting: ['waiting'],
+  animate: ['animate'], dupe: ['dupe'], especificar: ['especificar'], time: ['time'],
+  resetStrikes: [], toggleQuestion: [], setName: [], setTheme: [],
+};
+
+// Only null, booleans, texts, finite numbers, lists and plain records, with no undefined fields.
+function jsonOnly(v, path = '$') {
+  if (v === null || typeof v === 'boolean' || typeof v === 'string') return;
+  if (typeof v === 'number') {
+    assert.ok(Number.isFinite(v), path + ' is ' + v);
+    return;
+  }
+  assert.equal(typeof v, 'object', path + ' is ' + typeof v);
+  if (Array.isArray(v)) {
+    assert.equal(Object.keys(v).length, v.length, path + ' is a sparse list');
+    v.forEach((x, i) => jsonOnly(x, path + '[' + i + ']'));
+    return;
+  }
+  const proto = Object.getPrototypeOf(v);
+  assert.ok(proto === null || Object.getPrototypeOf(proto) === null, path + ' is not a plain record');
+  for (const [k, x] of Object.entries(v)) {
+    assert.notEqual(x, undefined, path + '.' + k + ' is undefined');
+    jsonOnly(x, path + '.' + k);
+  }
+}
+
+function invariants(ZB, s) {
+  jsonOnly(s);
+  assert.ok(PHASES.includes(s.phase), 'phase ' + s.phase);
+  assert.ok(Number.isInteger(s.strikes) && s.strikes >= 0 && s.strikes <= 3, 'strikes ' + s.strikes);
+  if (!ZB.inRound(s)) assert.equal(s.pool, 0, 'pool outside a round');
+  for (const t of ['A', 'B']) {
+    let sum = 0;
+    for (const e of s.log) if (e.team === t) sum += e.points;
+    assert.equal(s.teams[t].score, sum, 'score of ' + t + ' is the sum of its log entries');
+  }
+  assert.equal(s.q === null, s.round === 0, 'a question is in play from the first round on');
+  if (s.q) {
+    assert.ok(s.q.answers.length >= 1 && s.q.answers.length <= 8, 'answers ' + s.q.answers.length);
+    assert.ok(Number.isInteger(s.q.mult) && s.q.mult >= 1, 'mult ' + s.q.mult);
+    if (ZB.inRound(s)) assert.ok(s.q.answers.every((a) => !a.late), 'no late answer in a round');
+  }
+  if (s.phase === 'FACEOFF') {
+    assert.equal(s.control, null);
+    assert.equal(s.starter, null);
+    assert.ok(s.faceoff <= 8);
+  }
+  if (s.phase === 'PLAY') assert.ok(s.control === s.starter && (s.control === 'A' || s.control === 'B'));
+  if (s.phase === 'STEAL') assert.equal(s.control, ZB.other(s.starter));
+  assert.equal(s.winner !== null, s.phase === 'GAME_OVER', 'winner only at the end');
+  assert.ok(s.log.every((e) => e.round >= 1 && e.round <= s.round), 'log rounds');
+  assert.equal(typeof s.theme, 'string');
+  assert.notEqual(s.theme, '');
+  assert.equal(s.mode, 'game');
+}
+
+function randomArg(rng, name) {
+  if (rng.chance(0.4)) return rng.value(0, true);
+  switch (name) {
+    case 'reveal': return rng.int(0, 9);
+    case 'play': case 'awardTo': return rng.pick(['A', 'B', 'A', 'B', 'C']);
+    case 'setQuestion': return { g: rng.int(-1, 3), r: rng.int(-1, 5) };
+    case 'setWaiting': return rng.chance(0.5);
+    case 'setName': return { team: rng.pick(['A', 'B', 'C']), name: rng.string() };
+    case 'setTheme': return rng.pick(['clasico', 'navidad', 'retro', '', 'otro']);
+    default: return undefined;
+  }
+}
+
+function randomCfg(rng, ZB) {
+  const cfg = ZB.loadConfig();
+  cfg.faceoffMax = rng.int(1, 8);
+  cfg.multipliers = Array.from({ length: rng.int(1, 5) }, () => rng.int(1, 4));
+  cfg.gameIndex = rng.int(-1, 4);
+  cfg.teamNames = [rng.string(), rng.string()];
+  cfg.theme = rng.pick(['clasico', 'halloween', '']);
+  return cfg;
+}
+
+const BANKS = [BANK, WIDE, ODD];
+
+// Runs `steps` random actions from `state`, checking every step. `seen`
+// collects what happened, so that a run can show it reached the interesting cases.
+function run(ZB, rng, state, ctx, steps, seen = new Set()) {
+  let s = state;
+  // Every action, with more weight on those that move a round along.
+  const actions = [...ZB.GAME_ACTIONS, ...Array(5).fill('reveal'), ...Array(4).fill('strike'), 'play', 'play'];
+  for (let step = 0; step < steps; step++) {
+    const where = `seed ${rng.seed}, step ${step}`;
+    // Now and then the world around the game changes.
+    if (rng.chance(0.003)) ctx.bank = structuredClone(rng.pick([...BANKS, ZB.DEFAULT_BANK]));
+    if (rng.chance(0.003)) ctx.cfg = randomCfg(rng, ZB);
+    if (rng.chance(0.005) && s.q) {
+      const edited = structuredClone(ctx.bank);
+      const src = ZB.questionAt(edited, s.q.ref);
+      if (src) {
+        src.q = rng.string();
+        src.a = src.a.map((a, i) => [rng.string(), rng.chance(0.5) ? rng.int(0, 60) : (Array.isArray(a) ? a[1] : i)]);
+        if (rng.chance(0.2)) src.a.push(['más', 1]);
+      }
+      ctx.bank = edited;
+      ZB.syncGameQuestion(s, edited);
+      invariants(ZB, s);
+    }
+    if (rng.chance(s.phase === 'GAME_OVER' ? 0.05 : 0.001)) {
+      s = ZB.newGame(ctx.cfg, ctx.bank, s);
+      invariants(ZB, s);
+      continue;
+    }
+    const main = ZB.mainAction(s).action;
+    const name = main && rng.chance(0.25) ? main : rng.pick(actions);
+    const arg = randomArg(rng, name);
+    const before = JSON.stringify(s);
+    const from = s.phase;
+    let fx;
+    try {
+      fx = ZB.actions[name](s, arg, ctx);
+    } catch (e) {
+      assert.fail(`${where}: ${name}(${String(arg)}) threw ${e.stack}`);
+    }
+    try {
+      invariants(ZB, s);
+      if (from !== s.phase) assert.ok(TRANSITIONS.has(`${from} ${name} ${s.phase}`), `${from} ${name} ${s.phase}`);
+      if (fx === undefined) {
+        if (!SILENT.has(name)) assert.equal(JSON.stringify(s), before, 'changed without an effect');
+      } else {
+        jsonOnly(fx, 'effect');
+        seen.add(fx.award ? fx.award.how : fx.tiebreak ? 'tiebreak' : fx.late ? 'late' : fx.type);
+        assert.ok(EFFECT_TYPES[name].includes(fx.type), name + ' gave ' + fx.type);
+        for (const v of Object.values(fx)) assert.notEqual(v, null);
+        if (fx.type === 'reveal') {
+          const kinds = ['top', 'award', 'late'].filter((k) => k in fx);
+          assert.equal(kinds.length, 1, 'reveal carries exactly one of top, award, late');
+        }
+      }
+    } catch (e) {
+      e.message = `${where}: after ${name}(${JSON.stringify(arg)}) from ${from}: ${e.message}`;
+      throw e;
+    }
+  }
+  return s;
+}
+
+function fresh(seed, bank = BANK) {
+  const { ZB } = loadPage();
+  const rng = prng(seed);
+  const ctx = { cfg: randomCfg(rng, ZB), bank: structuredClone(bank), fmBank: ZB.loadFmBank().bank };
+  return { ZB, rng, ctx, s: ZB.newGame(ctx.cfg, ctx.bank) };
+}
+
+test('10,000 random actions from a fresh game keep the state valid', () => {
+  for (const [seed, bank] of [[1, BANK], [2, WIDE], [3, ODD]]) {
+    const { ZB, rng, ctx, s } = fresh(seed, bank);
+    const seen = new Set();
+    run(ZB, rng, s, ctx, STEPS, seen);
+    for (const what of ['board', 'steal', 'stealFail', 'manual', 'tiebreak', 'late', 'gameOver', 'newQuestion']) {
+      assert.ok(seen.has(what), `seed ${seed} never reached ${what}`);
+    }
+  }
+});
+
+test('10,000 random actions from mid-game states keep the state valid', () => {
+  const scripts = {
+    faceoff: [['startRound'], ['reveal', 2]],
+    play: [['startRound'], ['reveal', 3], ['play', 'B'], ['strike'], ['strike']],
+    steal: [['startRound'], ['play', 'A'], ['reveal', 1], ['strike'], ['strike'], ['strike']],
+    postRound: [['startRound'], ['reveal', 1], ['awardTo', 'A']],
+    tieBreak: [...Array(4).fill([['startRound'], ['awardTo', 'B']]).flat(), ['startRound'], ['reveal', 1]],
+    gameOver: [['startRound'], ['reveal', 1], ['play', 'A'], ['awardTo', 'A'], ['endGame']],
+  };
+  let seed = 100;
+  for (const [label, script] of Object.entries(scripts)) {
+    const { ZB, rng, ctx } = fresh(seed++);
+    ctx.cfg.gameIndex = 0;
+    ctx.cfg.faceoffMax = 2;
+    const start = ZB.newGame(ctx.cfg, ctx.bank);
+    for (const [name, arg] of script) assert.notEqual(ZB.actions[name](start, arg, ctx), undefined, label + ' ' + name);
+    // Run from the live state and from the same state restored from its JSON text.
+    run(ZB, rng, start, ctx, STEPS / 2);
+    const restored = JSON.parse(JSON.stringify(start));
+    run(ZB, rng, restored, ctx, STEPS / 2);
+  }
+});
+
+// An acceptance check written independently of the one under test. Fast Money
+// points must be finite: 1e400 in a stored text reads as Infinity, which has no JSON form.
+function acceptable(bank, fm) {
+  const nonEmpty = (x) => Array.isArray(x) && x.length > 0;
+  const rec = (x) => typeof x === 'object' && x !== null && !Array.isArray(x);
+  if (!nonEmpty(bank)) return false;
+  return bank.every((g) => {
+    if (!rec(g)) return false;
+    const qs = fm ? g.qs : g.rounds;
+    if (!nonEmpty(qs)) return false;
+    return qs.every((q) => rec(q) && typeof q.q === 'string' && nonEmpty(q.a)
+      && (!fm || q.a.every((a) => rec(a) && typeof a.t === 'string' && Number.isFinite(a.p) && Array.isArray(a.v))));
+  });
+}
+
+// A random text for the store: mostly near the shape of a bank or of the settings.
+function storedText(rng, shape) {
+  let value;
+  if (shape === 'bank' && rng.chance(0.6)) {
+    value = Array.from({ length: rng.int(0, 3) }, () => (rng.chance(0.9) ? {
+      name: rng.value(2),
+      rounds: rng.chance(0.9) ? Array.from({ length: rng.int(0, 3) }, () => (rng.chance(0.9)
+        ? { q: rng.chance(0.9) ? rng.string() : rng.value(2), a: rng.chance(0.9) ? Array.from({ length: rng.int(0, 10) }, () => (rng.chance(0.8) ? [rng.string(), rng.value(2)] : rng.value(2))) : rng.value(2) }
+        : rng.value(2))) : rng.value(2),
+    } : rng.value(1)));
+  } else if (shape === 'fm' && rng.chance(0.6)) {
+    value = Array.from({ length: rng.int(0, 3) }, () => ({
+      name: rng.string(),
+      qs: Array.from({ length: rng.int(0, 7) }, () => ({
+        q: rng.chance(0.95) ? rng.string() : 5,
+        a: Array.from({ length: rng.int(0, 9) }, () => (rng.chance(0.95)
+          ? { t: rng.string(), p: rng.chance(0.95) ? rng.int(-5, 60) : rng.value(2), v: rng.chance(0.95) ? [rng.string()] : rng.value(2) }
+          : rng.value(2))),
+      })),
+    }));
+  } else if (shape === 'config' && rng.chance(0.6)) {
+    value = {};
+    for (const k of ['multipliers', 'faceoffMax', 'teamNames', 'gameIndex', 'fmGoal', 'fmTime1', 'fmTime2', 'fmPrize',
+      'fmShowPrize', 'fmFail', 'theme', 'attract', 'extra']) {
+      if (rng.chance(0.5)) value[k] = rng.value(1);
+    }
+  } else {
+    value = rng.value();
+  }
+  let text = JSON.stringify(value) ?? 'undefined';
+  if (rng.chance(0.15)) text = text.slice(0, rng.int(0, text.length));
+  if (rng.chance(0.05)) text = rng.string();
+  if (rng.chance(0.02)) text = text.replace(/\d+/, '1e400');
+  return text;
+}
+
+function tryParse(text) {
+  try { return { ok: true, value: JSON.parse(text) }; } catch (e) { return { ok: false }; }
+}
+
+test('loadConfig fed 10,000 random stored texts gives normalised settings', () => {
+  const rng = prng(7);
+  const store = memoryStorage();
+  const { ZB } = loadPage(undefined, { localStorage: store });
+  const themes = ZB.THEMES.map((t) => t.id);
+  for (let i = 0; i < STEPS; i++) {
+    const text = storedText(rng, 'config');
+    store.setItem('zbl.config', text);
+    try {
+      const cfg = ZB.loadConfig();
+      // List entries and extra fields stay as stored (a stored 1e400 reads as
+      // Infinity); every field that is normalised has its plain form.
+      assert.ok(Array.isArray(cfg.multipliers) && cfg.multipliers.length > 0);
+      for (let k = 0; k <= 6; k++) assert.ok(Number.isInteger(ZB.multFor(cfg, k)) && ZB.multFor(cfg, k) >= 1);
+      assert.ok(Array.isArray(cfg.teamNames) && cfg.teamNames.length === 2);
+      assert.ok(Number.isInteger(cfg.faceoffMax) && cfg.faceoffMax >= 1 && cfg.faceoffMax <= 8);
+      assert.ok(Number.isInteger(cfg.fmGoal) && cfg.fmGoal >= 1);
+      for (const k of ['fmTime1', 'fmTime2']) assert.ok(Number.isInteger(cfg[k]) && cfg[k] >= 5 && cfg[k] <= 300);
+      assert.equal(typeof cfg.fmPrize, 'string');
+      assert.equal(typeof cfg.fmFail, 'string');
+      assert.equal(typeof cfg.fmShowPrize, 'boolean');
+      assert.equal(typeof cfg.attract, 'boolean');
+      assert.ok(themes.includes(cfg.theme));
+      const parsed = tryParse(text);
+      if (parsed.ok && parsed.value && typeof parsed.value === 'object' && !Array.isArray(parsed.value)) {
+        if ('extra' in parsed.value) assert.deepEqual(JSON.stringify(cfg.extra), JSON.stringify(parsed.value.extra));
+      }
+      // A game can start from whatever was loaded.
+      const s = ZB.newGame(cfg, ZB.DEFAULT_BANK);
+      jsonOnly(s);
+      ZB.actions.startRound(s, undefined, { cfg, bank: ZB.DEFAULT_BANK });
+      ZB.actions.reveal(s, 1, { cfg, bank: ZB.DEFAULT_BANK });
+      invariants(ZB, s);
+    } catch (e) {
+      e.message = `seed 7, text ${i} ${JSON.stringify(text).slice(0, 200)}: ${e.message}`;
+      throw e;
+    }
+  }
+});
+
+test('loadBank and loadFmBank fed 10,000 random stored texts take acceptable banks and otherwise the built-in ones', () => {
+  const rng = prng(11);
+  const store = memoryStorage();
+  const { ZB } = loadPage(undefined, { localStorage: store });
+  const builtin = JSON.stringify(ZB.DEFAULT_BANK);
+  const builtinFm = JSON.stringify(ZB.DEFAULT_FM_BANK);
+  for (let i = 0; i < STEPS; i++) {
+    const fm = i % 2 === 1;
+    const text = storedText(rng, fm ? 'fm' : 'bank');
+    store.setItem(fm ? 'zbl.fmbank' : 'zbl.bank', text);
+    try {
+      const info = fm ? ZB.loadFmBank() : ZB.loadBank();
+      const parsed = tryParse(text);
+      assert.equal(info.custom, parsed.ok && acceptable(parsed.value, fm));
+      if (!info.custom) assert.equal(JSON.stringify(info.bank), fm ? builtinFm : builtin);
+      else assert.equal(JSON.stringify(info.bank), JSON.stringify(parsed.value));
+      assert.equal(fm ? ZB.validFmBank(info.bank) : ZB.validBank(info.bank), true);
+      if (!fm) {
+        // A game on the loaded bank plays without throwing and stays valid.
+        const cfg = randomCfg(rng, ZB);
+        const ctx = { cfg, bank: info.bank };
+        const s = ZB.newGame(cfg, info.bank);
+        for (let k = 0; k < 30; k++) {
+          const name = ZB.mainAction(s).action && rng.chance(0.3) ? ZB.mainAction(s).action : rng.pick(ZB.GAME_ACTIONS);
+          ZB.actions[name](s, randomArg(rng, name), ctx);
+        }
+        invariants(ZB, s);
+      }
+    } catch (e) {
+      e.message = `seed 11, text ${i} ${JSON.stringify(text).slice(0, 200)}: ${e.message}`;
+      throw e;
+    }
+  }
+});
