@@ -255,6 +255,7 @@ test('Fast Money reading rules and warnings, in the order found', () => {
     + 'x / y / z,5,P5,R,1,\n'
     + 'x / y / z,4,P4,R,1,\n'
     + 'x / y / z,0,P0,R,1,\n'
+    + ',8,Sin respuestas,,,\n'
     + V3 + ',1,Otra,R,1,Dos\n',
   );
   assert.equal(r.ok, true);
@@ -263,6 +264,7 @@ test('Fast Money reading rules and warnings, in the order found', () => {
     'Siete, pregunta 2, "Nada": tiene 0 variante(s); se recomiendan al menos 3.',
     'Siete, pregunta 1: tiene 10 respuestas; se usan las 8 con más puntos.',
     'Siete, pregunta 3: no tiene texto de pregunta (se omitió).',
+    'Siete, pregunta 8: no tiene respuestas (se omitió).',
     'Siete: tiene 7 preguntas; Dinero rápido usa las primeras 5.',
     'Dos: tiene 1 pregunta(s); lo normal son 5.',
   ]);
