@@ -203,13 +203,13 @@ test('a question never loads more than eight answers, and odd answers load as te
 
 test('multipliers 1, 1, 2, 3: a 30-point answer adds 90 in round 4 and in a tie-break round 5', () => {
   const g = game();
-  const mults = [];
+  const rounds = [];
   for (let i = 0; i < 3; i++) {
-    mults.push(g.act('startRound').mult);
+    rounds.push(g.act('startRound'));
     g.act('awardTo', 'A');
   }
-  mults.push(g.act('startRound').mult);
-  assert.deepEqual(mults, [1, 1, 2, 3]);
+  rounds.push(g.act('startRound'));
+  assert.deepEqual(rounds, [1, 2, 3, 4].map((n, i) => ({ type: 'round', n, mult: [1, 1, 2, 3][i], tiebreak: false })));
   g.act('reveal', 1);
   assert.equal(g.s.pool, 90);
   g.act('resetRound');

@@ -292,7 +292,7 @@
 
     strike(s) {
       if (s.phase === 'PLAY') {
-        s.strikes = Math.min(3, s.strikes + 1);
+        s.strikes += 1;
         if (s.strikes < 3) return { type: 'strike', count: s.strikes };
         s.phase = 'STEAL';
         s.control = ZB.other(s.starter);
