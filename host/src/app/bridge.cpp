@@ -1,0 +1,213 @@
+#include "app/bridge.h"
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace velmora::app {
+
+namespace {
+
+using nlohmann::json;
+
+// Window operations arrive as their own message kind, so they can never be
+// invoked as commands by name.
+commands::Outcome window_operation(shell::Shell& shell, const std::string& label,
+                                   const json& message) {
+  const auto op = message.find("op");
+  if (op == message.end() || !op->is_string()) {
+    return commands::Outcome::failure(std::string(commands::kBadArguments));
+  }
+  const auto& name = op->get_ref<const std::string&>();
+  if (name == "isFullscreen") {
+    return commands::Outcome::success(shell.is_fullscreen(label));
+  }
+  if (name == "setFullscreen") {
+    const auto on = message.find("on");
+    if (on == message.end() || !on->is_boolean()) {
+      return commands::Outcome::failure(std::string(commands::kBadArguments));
+    }
+    shell.set_fullscreen(label, on->get<bool>());
+    return commands::Outcome::success();
+  }
+  if (name == "focus") {
+    shell.focus(label);
+    return commands::Outcome::success();
+  }
+  if (name == "close") {
+    // After the answer: the page that asked goes away with its window.
+    shell.post([&shell, label] { shell.close(label); });
+    return commands::Outcome::success();
+  }
+  return commands::Outcome::failure(std::string(commands::kUnknownCommand));
+}
+
+constexpr std::string_view kScript = R"JS((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.velmora;
+  if (!channel || window.velmora) {
+    return;
+  }
+  var VERSION = @VERSION@;
+  var CHAT_PREFIX = @CHAT_PREFIX@;
+  var post = channel.postMessage.bind(channel);
+  var parse = JSON.parse;
+  var stringify = JSON.stringify;
+
+  function send(message) {
+    var text;
+    try {
+      text = stringify(message);
+    } catch (e) {
+      text = undefined;
+    }
+    if (typeof text !== 'string') {
+      return Promise.reject('Argumentos no válidos');
+    }
+    return post(text).then(function (answer) {
+      var reply = parse(answer);
+      if (reply.ok) {
+        return reply.value === undefined ? null : reply.value;
+      }
+      throw reply.error;
+    }, function (error) {
+      throw String(error && error.message ? error.message : error);
+    });
+  }
+
+  var listeners = new Map();
+
+  var bridge = {
+    invoke: function (name, args) {
+      return send({ t: 'invoke', name: name, args: args === undefined ? null : args });
+    },
+    listen: function (event, handler) {
+      var key = String(event);
+      if (typeof handler !== 'function') {
+        return function () {};
+      }
+      if (!listeners.has(key)) {
+        listeners.set(key, []);
+      }
+      var entry = { handler: handler };
+      listeners.get(key).push(entry);
+      return function unlisten() {
+        var list = listeners.get(key) || [];
+        var at = list.indexOf(entry);
+        if (at >= 0) {
+          list.splice(at, 1);
+        }
+      };
+    },
+    version: function () {
+      return Promise.resolve(VERSION);
+    },
+    chatPrefix: CHAT_PREFIX,
+    window: Object.freeze({
+      isFullscreen: function () { return send({ t: 'window', op: 'isFullscreen' }); },
+      setFullscreen: function (on) { return send({ t: 'window', op: 'setFullscreen', on: !!on }); },
+      focus: function () { return send({ t: 'window', op: 'focus' }); },
+      close: function () { return send({ t: 'window', op: 'close' }); }
+    })
+  };
+  Object.defineProperty(bridge, '__deliver', {
+    value: function (event, payload) {
+      (listeners.get(event) || []).slice().forEach(function (entry) {
+        try {
+          entry.handler(payload);
+        } catch (e) {
+          console.error(e);
+        }
+      });
+    }
+  });
+  Object.defineProperty(window, 'velmora', { value: Object.freeze(bridge), enumerable: true });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string js_literal(const json& value) {
+  auto text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+  // Line and paragraph separators are valid JSON but end a line in older
+  // script parsers; escape them.
+  replace_all(text, "\u2028", "\\u2028");
+  replace_all(text, "\u2029", "\\u2029");
+  return text;
+}
+
+}  // namespace
+
+std::string bridge_script(std::string_view version, std::string_view chat_prefix) {
+  std::string script(kScript);
+  replace_all(script, "@VERSION@", js_literal(version));
+  replace_all(script, "@CHAT_PREFIX@", js_literal(chat_prefix));
+  return script;
+}
+
+std::string event_script(std::string_view event, const json& payload) {
+  return "window.velmora && window.velmora.__deliver(" + js_literal(event) + ", " +
+         js_literal(payload) + ");";
+}
+
+std::string reply_text(const commands::Outcome& outcome) {
+  const json reply = outcome.ok ? json{{"ok", true}, {"value", outcome.value}}
+                                : json{{"ok", false}, {"error", outcome.error}};
+  return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void handle_message(commands::Dispatcher& dispatcher, shell::Shell& shell,
+                    shell::PageMessage message) {
+  // Answers once: a late second answer (after a failure to start a task)
+  // is dropped.
+  struct Pending {
+    std::function<void(std::string)> reply;
+    std::atomic<bool> answered{false};
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->reply = std::move(message.reply);
+  auto answer = [pending](const commands::Outcome& outcome) {
+    if (!pending->answered.exchange(true)) {
+      pending->reply(reply_text(outcome));
+    }
+  };
+  json parsed;
+  try {
+    parsed = json::parse(message.text);
+  } catch (const json::exception&) {
+    answer(commands::Outcome::failure(std::string(commands::kBadArguments)));
+    return;
+  }
+  const auto kind = parsed.is_object() ? parsed.find("t") : parsed.end();
+  if (!parsed.is_object() || kind == parsed.end() || !kind->is_string()) {
+    answer(commands::Outcome::failure(std::string(commands::kBadArguments)));
+    return;
+  }
+  if (*kind == "window") {
+    answer(window_operation(shell, message.label, parsed));
+    return;
+  }
+  if (*kind != "invoke") {
+    answer(commands::Outcome::failure(std::string(commands::kBadArguments)));
+    return;
+  }
+  const auto name = parsed.find("name");
+  if (name == parsed.end() || !name->is_string()) {
+    answer(commands::Outcome::failure(std::string(commands::kUnknownCommand)));
+    return;
+  }
+  const auto args = parsed.find("args");
+  try {
+    dispatcher.dispatch(message.label, name->get_ref<const std::string&>(),
+                        args == parsed.end() ? json(nullptr) : *args, answer);
+  } catch (const std::exception& e) {
+    answer(commands::Outcome::failure(std::string(commands::kInternalError) + e.what()));
+  }
+}
+
+}  // namespace velmora::app

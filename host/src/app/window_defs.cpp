@@ -1,0 +1,63 @@
+#include "app/window_defs.h"
+
+#include "app/identity.h"
+
+namespace velmora::app {
+
+namespace {
+std::string joined(std::string_view a, std::string_view b) {
+  std::string text(a);
+  text += b;
+  return text;
+}
+}  // namespace
+
+shell::WindowDef splash_window() {
+  shell::WindowDef def;
+  def.label = kSplashLabel;
+  def.page = "splash.html";
+  def.title = kProductName;
+  def.size = {760, 460};
+  def.centered = true;
+  def.resizable = false;
+  def.decorated = false;
+  def.always_on_top = true;
+  def.visible = true;
+  return def;
+}
+
+shell::WindowDef main_window() {
+  shell::WindowDef def;
+  def.label = kMainLabel;
+  def.page = "index.html";
+  def.title = kProductName;
+  def.size = {1180, 760};
+  def.min_size = shell::Size{900, 600};
+  def.centered = true;
+  def.visible = false;  // shown by finish_splash
+  return def;
+}
+
+shell::WindowDef panel_window(const Game& game) {
+  shell::WindowDef def;
+  def.label = joined(game.id, "-panel");
+  def.page = "games/" + joined(game.id, "/control.html");
+  def.title = joined(game.name, " — Panel de control");
+  def.size = {1400, 900};
+  def.min_size = shell::Size{960, 540};
+  def.maximized = true;
+  def.zoom_keys = true;
+  return def;
+}
+
+shell::WindowDef broadcast_window(const Game& game) {
+  shell::WindowDef def;
+  def.label = joined(game.id, "-broadcast");
+  def.page = "games/" + joined(game.id, "/broadcast.html");
+  def.title = joined(game.name, " — Broadcast");
+  def.size = {1280, 720};
+  def.min_size = shell::Size{960, 540};
+  return def;
+}
+
+}  // namespace velmora::app

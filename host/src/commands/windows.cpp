@@ -1,0 +1,78 @@
+#include "commands/windows.h"
+
+#include <array>
+
+#include "app/catalogue.h"
+#include "app/window_defs.h"
+#include "commands/tasks.h"
+
+namespace velmora::commands {
+
+namespace {
+
+Outcome finish_splash(const Call& call) {
+  auto& shell = call.services.shell;
+  try {
+    on_window(shell, [&shell] {
+      if (shell.has_window(app::kMainLabel)) {
+        shell.show(app::kMainLabel);
+        shell.focus(app::kMainLabel);
+      }
+      if (shell.has_window(app::kSplashLabel)) {
+        shell.close(app::kSplashLabel);
+      }
+    });
+  } catch (const std::exception&) {
+    // Never fails: a window that cannot be shown or closed is skipped.
+  }
+  return Outcome::success();
+}
+
+// Brings the window forward when it exists, else makes it.
+Outcome open_window(const Call& call, shell::WindowDef (*make)(const app::Game&)) {
+  const auto game = app::find_game(call.text("id"));
+  if (!game) {
+    return Outcome::failure(std::string(kUnknownGame));
+  }
+  if (!game->available) {
+    return Outcome::failure(std::string(game->name) + std::string(kNotAvailable));
+  }
+  const shell::WindowDef def = make(*game);
+  auto& shell = call.services.shell;
+  auto error = on_window(shell, [&shell, &def]() -> std::optional<std::string> {
+    if (shell.has_window(def.label)) {
+      shell.restore(def.label);
+      shell.show(def.label);
+      shell.focus(def.label);
+      return std::nullopt;
+    }
+    return shell.create_window(def);
+  });
+  if (error) {
+    return Outcome::failure(std::move(*error));
+  }
+  return Outcome::success();
+}
+
+Outcome open_game(const Call& call) {
+  return open_window(call, app::panel_window);
+}
+Outcome open_broadcast(const Call& call) {
+  return open_window(call, app::broadcast_window);
+}
+
+constexpr std::array kIdParams = {Param{"id", 64}};
+
+const std::array kCommands = {
+    Command{"finish_splash", Run::kTask, {}, finish_splash},
+    Command{"open_game", Run::kTask, kIdParams, open_game},
+    Command{"open_broadcast", Run::kTask, kIdParams, open_broadcast},
+};
+
+}  // namespace
+
+std::span<const Command> window_commands() {
+  return kCommands;
+}
+
+}  // namespace velmora::commands

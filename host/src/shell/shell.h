@@ -1,0 +1,77 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace velmora::shell {
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// One top-level window: what the backend needs to make it. Sizes are logical
+// pixels.
+struct WindowDef {
+  std::string label;
+  std::string page;  // page-store path, loaded at the shell's origin
+  std::string title;
+  Size size;
+  std::optional<Size> min_size;
+  bool centered = false;
+  bool resizable = true;
+  bool decorated = true;
+  bool always_on_top = false;
+  bool visible = true;
+  bool maximized = false;
+  bool zoom_keys = false;  // Ctrl+"+", Ctrl+"-", Ctrl+"0" zoom the page
+};
+
+// A message from a page's bridge: which window sent it, and its JSON text.
+// `reply` takes the JSON answer text; it may be called from any thread and
+// at most once.
+struct PageMessage {
+  std::string label;
+  std::string text;
+  std::function<void(std::string)> reply;
+};
+
+// The window system, seen by the rest of the host. Window operations must be
+// called on the window thread; `post` and `emit` may be called from any
+// thread. Operations on a label that has no window do nothing.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Makes the window and starts loading its page; the error text of the
+  // window system when it cannot be made. Labels are unique.
+  virtual std::optional<std::string> create_window(const WindowDef& def) = 0;
+  virtual bool has_window(std::string_view label) const = 0;
+  virtual void show(std::string_view label) = 0;
+  virtual void hide(std::string_view label) = 0;
+  virtual void focus(std::string_view label) = 0;
+  virtual void restore(std::string_view label) = 0;  // un-minimise
+  virtual void maximize(std::string_view label) = 0;
+  virtual void close(std::string_view label) = 0;
+  virtual void set_fullscreen(std::string_view label, bool on) = 0;
+  virtual bool is_fullscreen(std::string_view label) const = 0;
+
+  // Where pages' bridge messages go; set before the first window.
+  virtual void on_message(std::function<void(PageMessage)> handler) = 0;
+
+  // Runs the event loop until the last window has closed.
+  virtual void run() = 0;
+
+  // Runs `task` on the window thread. Once the loop has ended the task is
+  // destroyed without running.
+  virtual void post(std::function<void()> task) = 0;
+
+  // Delivers a host event to the bridge of every open window.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+};
+
+}  // namespace velmora::shell
