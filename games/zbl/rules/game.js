@@ -17,6 +17,8 @@
 
   const isTeam = (t) => t === 'A' || t === 'B';
   const text = (v) => (typeof v === 'string' ? v : v == null ? '' : String(v));
+  // A team name keeps at most 40 characters.
+  const teamNameText = (v) => Array.from(v).slice(0, 40).join('');
 
   ZB.other = (t) => (t === 'A' ? 'B' : 'A');
 
@@ -77,7 +79,7 @@
     const gameIndex = Math.max(0, Math.min(games.length - 1, ZB.intValue(c.gameIndex) || 0));
     const game = games[gameIndex];
     const names = Array.isArray(c.teamNames) ? c.teamNames : [];
-    const name = (v) => Array.from(typeof v === 'string' ? v : '').slice(0, 40).join('');
+    const nameOf = (v) => teamNameText(typeof v === 'string' ? v : '');
     const nonEmpty = (v) => typeof v === 'string' && v !== '';
     return {
       gameIndex,
@@ -99,7 +101,7 @@
       roundWinner: null,
       roundPoints: 0,
       startScores: { A: 0, B: 0 },
-      teams: { A: { name: name(names[0]), score: 0 }, B: { name: name(names[1]), score: 0 } },
+      teams: { A: { name: nameOf(names[0]), score: 0 }, B: { name: nameOf(names[1]), score: 0 } },
       log: [],
       winner: null,
       theme: prev && nonEmpty(prev.theme) ? prev.theme : nonEmpty(c.theme) ? c.theme : 'clasico',
@@ -358,7 +360,7 @@
 
     setName(s, arg) {
       if (arg === null || typeof arg !== 'object' || !isTeam(arg.team)) return undefined;
-      s.teams[arg.team].name = Array.from(text(arg.name)).slice(0, 40).join('');
+      s.teams[arg.team].name = teamNameText(text(arg.name));
       return undefined;
     },
 
