@@ -104,6 +104,8 @@
     return { v, warnings };
   };
 
+  const fail = (error) => ({ ok: false, error });
+
   // Shared validation of the editor's form content { q, a: [{ t, p, v }] }
   // (a row may also be a list [t, p, v]); `live` is the LiveQuestionInfo of
   // the question when it is in play. Gives { ok: false, error } or { q, rows } with
@@ -115,23 +117,23 @@
       const r = Array.isArray(row) ? { t: row[0], p: row[1], v: row[2] } : (isRecord(row) ? row : {});
       return { t: cleanText(r.t), p: (r.p == null ? '' : String(r.p)).trim(), v: r.v };
     });
-    if (!q) return { ok: false, error: 'Escribe la pregunta.' };
-    if (rows.length === 0) return { ok: false, error: 'La pregunta necesita al menos una respuesta.' };
-    if (rows.length > ZB.MAX_ANSWERS) return { ok: false, error: 'Máximo ' + ZB.MAX_ANSWERS + ' respuestas por pregunta.' };
+    if (!q) return fail('Escribe la pregunta.');
+    if (rows.length === 0) return fail('La pregunta necesita al menos una respuesta.');
+    if (rows.length > ZB.MAX_ANSWERS) return fail('Máximo ' + ZB.MAX_ANSWERS + ' respuestas por pregunta.');
     if (live && rows.length !== live.count) {
-      return { ok: false, error: 'La pregunta está en juego: no se pueden agregar ni quitar respuestas ahora.' };
+      return fail('La pregunta está en juego: no se pueden agregar ni quitar respuestas ahora.');
     }
     const locked = live && Array.isArray(live.locked) ? live.locked : [];
     for (let i = 0; i < rows.length; i++) {
       const row = rows[i];
       const pos = i + 1;
-      if (!row.t) return { ok: false, error: 'Respuesta ' + pos + ': falta el texto.' };
+      if (!row.t) return fail('Respuesta ' + pos + ': falta el texto.');
       if (!/^[0-9]+$/.test(row.p)) {
-        return { ok: false, error: 'Respuesta ' + pos + ': los puntos deben ser un número entero (0 o más).' };
+        return fail('Respuesta ' + pos + ': los puntos deben ser un número entero (0 o más).');
       }
       row.p = Number(row.p);
       if (live && locked[i] != null && row.p !== locked[i]) {
-        return { ok: false, error: 'Respuesta ' + pos + ' («' + row.t + '»): ' + lockedMessage + '; sus puntos no se pueden cambiar.' };
+        return fail('Respuesta ' + pos + ' («' + row.t + '»): ' + lockedMessage + '; sus puntos no se pueden cambiar.');
       }
     }
     return { q, rows };
@@ -143,16 +145,13 @@
   // Validates an edited game question: the bank record { q, a: [[t, p]] }, or { ok: false, error }.
   ZB.editRound = function editRound(data, live) {
     const c = checkQuestion(data, live, 'ya salió en pantalla');
-    if (c.error) return { ok: false, error: c.error };
+    if (c.error) return c;
     let rows = c.rows;
     if (live) {
       for (let i = 1; i < rows.length; i++) {
         if (rows[i].p > rows[i - 1].p) {
-          return {
-            ok: false,
-            error: 'La pregunta está en juego: el orden del tablero no puede cambiar (la respuesta ' + (i + 1)
-              + ' no puede valer más que la ' + i + ').',
-          };
+          return fail('La pregunta está en juego: el orden del tablero no puede cambiar (la respuesta ' + (i + 1)
+            + ' no puede valer más que la ' + i + ').');
         }
       }
     } else {
@@ -164,7 +163,7 @@
   // Validates an edited Fast Money question: { q: { q, a: [{ t, p, v }] }, warnings }, or { ok: false, error }.
   ZB.editFmQuestion = function editFmQuestion(data, live) {
     const c = checkQuestion(data, live, 'ya se capturó en este Dinero rápido');
-    if (c.error) return { ok: false, error: c.error };
+    if (c.error) return c;
     const warnings = [];
     let rows = c.rows.map((r) => {
       const parsed = ZB.fmParseVariants(r.t, r.v);
