@@ -1,12 +1,73 @@
 #include "app/launcher.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+
+#include "app/bridge.h"
+#include "app/host.h"
+#include "app/identity.h"
+#include "commands/system.h"
+#include "pages/store.h"
+#include "shell/gtk/gtk_platform.h"
+#include "shell/gtk/gtk_shell.h"
 
 namespace velmora::app {
 
-int run_launcher(int /*argc*/, char** /*argv*/) {
-  std::cerr << "no se pudo iniciar el launcher: las ventanas nativas aún no están disponibles\n";
-  return 1;
+namespace {
+
+constexpr std::string_view kStartFailed = "no se pudo iniciar el launcher";
+
+// VELMORA_TEST_SCRIPT=<file>: the functional tests drive pages with an
+// extra script and read them back through test_log. Unset, nothing changes.
+std::optional<std::string> test_script(std::string& error) {
+  const char* path = std::getenv("VELMORA_TEST_SCRIPT");
+  if (path == nullptr || *path == '\0') {
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = std::string("no se puede leer VELMORA_TEST_SCRIPT ") + path;
+    return std::nullopt;
+  }
+  return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+int run_launcher(int argc, char** argv) {
+  std::string error;
+  const auto script = test_script(error);
+  if (!error.empty()) {
+    std::cerr << kStartFailed << ": " << error << '\n';
+    return 1;
+  }
+
+  shell::gtk::ShellOptions options;
+  options.app_id = kAppId;
+  options.bridge_script = bridge_script(kVersion, commands::chat_prefix());
+  options.extra_script = script.value_or("");
+  options.event_script = event_script;
+  options.store = &pages::PageStore::embedded();
+  options.console_to_stdout = script.has_value();
+
+  auto shell = shell::gtk::GtkShell::create(argc, argv, std::move(options), error);
+  if (!shell) {
+    std::cerr << kStartFailed << ": " << error << '\n';
+    return 1;
+  }
+  shell::gtk::GtkPlatform platform(*shell);
+  {
+    Host host(*shell, platform, {.test_commands = script.has_value()});
+    if (auto start_error = host.start()) {
+      std::cerr << kStartFailed << ": " << *start_error << '\n';
+      return 1;
+    }
+    shell->run();
+    platform.shutdown();
+  }  // joins the tasks still running
+  return 0;
 }
 
 }  // namespace velmora::app

@@ -40,7 +40,9 @@ auto on_window(shell::Shell& shell, F fn) -> std::invoke_result_t<F> {
   using R = std::invoke_result_t<F>;
   auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
   auto result = task->get_future();
-  shell.post([task] { (*task)(); });
+  // The posted task holds the only reference: dropped unrun, it breaks the
+  // promise and the wait below ends.
+  shell.post([task = std::move(task)] { (*task)(); });
   return result.get();
 }
 

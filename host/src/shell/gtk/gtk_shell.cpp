@@ -1,0 +1,518 @@
+#include "shell/gtk/gtk_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace velmora::shell::gtk {
+
+namespace {
+
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+
+bool on_window_thread() {
+  return g_main_context_is_owner(g_main_context_default()) != 0;
+}
+
+std::string page_uri(std::string_view page) {
+  return std::string(kOrigin) + "/" + std::string(page);
+}
+
+bool from_our_origin(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string origin = std::string(kOrigin) + "/";
+  return uri != nullptr && std::string_view(uri).starts_with(origin);
+}
+
+// Holds a pending script-message reply; answers it once, on the window
+// thread, and never leaves a page's promise hanging.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(share(context)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    if (!answered_) {
+      webkit_script_message_reply_return_error_message(reply_, "Error interno: sin respuesta");
+    }
+    webkit_script_message_reply_unref(reply_);
+  }
+
+  void answer(const std::string& text) {
+    if (answered_) {
+      return;
+    }
+    answered_ = true;
+    auto value = adopt(jsc_value_new_string(context_.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply_, value.get());
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
+  bool answered_ = false;
+};
+
+}  // namespace
+
+struct GtkShell::Window {
+  Impl* impl = nullptr;
+  WindowDef def;
+  GtkWidget* widget = nullptr;    // the toplevel; GTK owns it until destroyed
+  WebKitWebView* view = nullptr;  // its child
+  GObjectPtr<WebKitUserContentManager> content;
+  bool fullscreen = false;
+
+  ~Window() {
+    if (content) {
+      g_signal_handlers_disconnect_by_data(content.get(), this);
+    }
+  }
+};
+
+struct GtkShell::Impl {
+  ShellOptions options;
+  GObjectPtr<WebKitWebContext> context;
+  UserScriptPtr bridge;
+  UserScriptPtr extra;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+  std::function<void(PageMessage)> handler;
+  bool looping = false;
+
+  std::mutex mutex;
+  std::deque<std::function<void()>> queue;
+  bool stopped = false;
+  guint drain_source = 0;
+
+  Window* find(std::string_view label) const {
+    const auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+
+  void run_posted() {
+    std::deque<std::function<void()>> batch;
+    {
+      std::lock_guard lock(mutex);
+      batch.swap(queue);
+      drain_source = 0;
+    }
+    for (auto& task : batch) {
+      task();
+    }
+  }
+
+  void window_gone(Window* window) {
+    const auto it = windows.find(window->def.label);
+    if (it != windows.end() && it->second.get() == window) {
+      windows.erase(it);
+    }
+    if (windows.empty() && looping) {
+      looping = false;
+      gtk_main_quit();
+    }
+  }
+
+  // Pending replies live here, touched only on the window thread; an
+  // answer from another thread travels through the queue.
+  std::map<std::uint64_t, std::unique_ptr<PendingReply>> replies;
+  std::uint64_t next_reply = 1;
+
+  void answer(std::uint64_t id, const std::string& text) {
+    const auto it = replies.find(id);
+    if (it != replies.end()) {
+      it->second->answer(text);
+      replies.erase(it);
+    }
+  }
+
+  void deliver(Window* window, const char* text, WebKitScriptMessageReply* reply,
+               JSCContext* js_context) {
+    const auto id = next_reply++;
+    replies.emplace(id, std::make_unique<PendingReply>(reply, js_context));
+    auto reply_fn = [this, id](std::string answer_text) {
+      if (on_window_thread()) {
+        answer(id, answer_text);
+        return;
+      }
+      std::lock_guard lock(mutex);
+      if (stopped) {
+        return;
+      }
+      queue.push_back(
+          [this, id, answer_text = std::move(answer_text)] { answer(id, answer_text); });
+      schedule_locked();
+    };
+    if (!handler || !from_our_origin(window->view)) {
+      reply_fn(R"({"ok":false,"error":"Comando desconocido"})");
+      return;
+    }
+    handler(PageMessage{window->def.label, text, std::move(reply_fn)});
+  }
+
+  void schedule_locked() {
+    if (drain_source == 0) {
+      drain_source = g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            static_cast<Impl*>(data)->run_posted();
+            return G_SOURCE_REMOVE;
+          },
+          this, nullptr);
+    }
+  }
+};
+
+namespace {
+
+using Impl = GtkShell::Impl;
+using Window = GtkShell::Window;
+
+void serve_page(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* impl = static_cast<Impl*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<pages::Page> page;
+  // One origin only: another host under our scheme would get its own storage.
+  const std::string origin = std::string(kOrigin) + "/";
+  if (uri != nullptr &&
+      (std::string_view(uri).starts_with(origin) || uri == std::string(kOrigin))) {
+    page = impl->options.store->find(path != nullptr ? path : "");
+  }
+  if (!page) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No encontrado"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  const auto size = static_cast<gint64>(page->bytes.size());
+  GBytes* bytes = g_bytes_new(page->bytes.data(), page->bytes.size());
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  const std::string content_type(page->content_type);
+  const std::string mime = content_type.substr(0, content_type.find(';'));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+  // fetch() reads the type from the headers, not from the response's type.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Content-Length", std::to_string(size).c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : g_strdup(""));
+  window->impl->deliver(window, text.get(), reply, jsc_value_get_context(value));
+  return TRUE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
+    window->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  }
+  return FALSE;
+}
+
+gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (!window->def.zoom_keys || (event->state & GDK_CONTROL_MASK) == 0) {
+    return FALSE;
+  }
+  double zoom = webkit_web_view_get_zoom_level(window->view);
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      zoom = std::min(zoom * 1.1, 3.0);
+      break;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      zoom = std::max(zoom / 1.1, 0.3);
+      break;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      zoom = 1.0;
+      break;
+    default:
+      return FALSE;
+  }
+  webkit_web_view_set_zoom_level(window->view, zoom);
+  return TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  window->impl->window_gone(window);
+}
+
+// window.close() from the page closes its window, like the bridge's close.
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  gtk_widget_destroy(window->widget);
+}
+
+void set_window_icon(const pages::PageStore& store) {
+  for (const char* path : {"img/icon.png", "icon/velmora.png"}) {
+    if (!store.contains(path)) {
+      continue;
+    }
+    const auto page = store.find(path);
+    auto loader = adopt(gdk_pixbuf_loader_new());
+    if (gdk_pixbuf_loader_write(loader.get(), page->bytes.data(), page->bytes.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
+        gtk_window_set_default_icon(pixbuf);
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<GtkShell> GtkShell::create(int& argc, char**& argv, ShellOptions options,
+                                           std::string& error) {
+  if (gtk_init_check(&argc, &argv) == FALSE) {
+    const char* display = std::getenv("DISPLAY");
+    error = "no se puede abrir la pantalla";
+    if (display != nullptr && *display != '\0') {
+      error += " «" + std::string(display) + "»";
+    }
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->options = std::move(options);
+  g_set_prgname(impl->options.app_id.c_str());
+  gtk_window_set_default_icon_name(impl->options.app_id.c_str());
+  set_window_icon(*impl->options.store);
+
+  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), impl->options.app_id.c_str(), nullptr));
+  GCharPtr cache_dir(
+      g_build_filename(g_get_user_cache_dir(), impl->options.app_id.c_str(), nullptr));
+  auto manager = adopt(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+  impl->context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  webkit_web_context_set_cache_model(impl->context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  const std::string scheme(kScheme);
+  webkit_web_context_register_uri_scheme(impl->context.get(), scheme.c_str(), serve_page,
+                                         impl.get(), nullptr);
+  // Secure and CORS-enabled; never "local", which cuts BroadcastChannel
+  // between views.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl->context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  const std::string allow = std::string(kOrigin) + "/*";
+  const char* const allow_list[] = {allow.c_str(), nullptr};
+  impl->bridge.reset(webkit_user_script_new(
+      impl->options.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+  if (!impl->options.extra_script.empty()) {
+    impl->extra.reset(webkit_user_script_new(
+        impl->options.extra_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow_list, nullptr));
+  }
+  return std::unique_ptr<GtkShell>(new GtkShell(std::move(impl)));
+}
+
+GtkShell::GtkShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+GtkShell::~GtkShell() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopped = true;
+    if (impl_->drain_source != 0) {
+      g_source_remove(impl_->drain_source);
+      impl_->drain_source = 0;
+    }
+  }
+  impl_->queue.clear();
+  while (!impl_->windows.empty()) {
+    gtk_widget_destroy(impl_->windows.begin()->second->widget);
+  }
+}
+
+std::optional<std::string> GtkShell::create_window(const WindowDef& def) {
+  if (impl_->windows.contains(def.label)) {
+    return "ya existe una ventana «" + def.label + "»";
+  }
+  auto window = std::make_unique<Window>();
+  window->impl = impl_.get();
+  window->def = def;
+
+  window->content = adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_add_script(window->content.get(), impl_->bridge.get());
+  if (impl_->extra) {
+    webkit_user_content_manager_add_script(window->content.get(), impl_->extra.get());
+  }
+  const std::string handler_name = "velmora";
+  if (webkit_user_content_manager_register_script_message_handler_with_reply(
+          window->content.get(), handler_name.c_str(), nullptr) == FALSE) {
+    return std::string("no se pudo preparar el puente de la página");
+  }
+  g_signal_connect(window->content.get(), "script-message-with-reply-received::velmora",
+                   G_CALLBACK(on_script_message), window.get());
+
+  // Media and an AudioContext start without a click.
+  auto policies =
+      adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  auto settings = adopt(webkit_settings_new());
+  webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(),
+                                                              impl_->options.console_to_stdout);
+  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                              impl_->context.get(), "user-content-manager",
+                                              window->content.get(), "website-policies",
+                                              policies.get(), "settings", settings.get(), nullptr));
+  g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), window.get());
+
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  window->widget = widget;
+  GtkWindow* top = GTK_WINDOW(widget);
+  gtk_window_set_title(top, def.title.c_str());
+  gtk_window_set_role(top, def.label.c_str());
+  gtk_window_set_decorated(top, def.decorated ? TRUE : FALSE);
+  gtk_window_set_keep_above(top, def.always_on_top ? TRUE : FALSE);
+  gtk_window_set_resizable(top, def.resizable ? TRUE : FALSE);
+  if (def.resizable) {
+    gtk_window_set_default_size(top, def.size.width, def.size.height);
+  } else {
+    // A fixed window takes its content's size.
+    gtk_widget_set_size_request(GTK_WIDGET(window->view), def.size.width, def.size.height);
+  }
+  if (def.min_size) {
+    GdkGeometry geometry{};
+    geometry.min_width = def.min_size->width;
+    geometry.min_height = def.min_size->height;
+    gtk_window_set_geometry_hints(top, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (def.centered) {
+    gtk_window_set_position(top, GTK_WIN_POS_CENTER);
+  }
+  if (def.maximized) {
+    gtk_window_maximize(top);
+  }
+  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window->view));
+  gtk_widget_show(GTK_WIDGET(window->view));
+
+  g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), window.get());
+  g_signal_connect(widget, "key-press-event", G_CALLBACK(on_key), window.get());
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), window.get());
+
+  WebKitWebView* view = window->view;
+  impl_->windows.emplace(def.label, std::move(window));
+  webkit_web_view_load_uri(view, page_uri(def.page).c_str());
+  if (def.visible) {
+    gtk_window_present(top);
+  }
+  return std::nullopt;
+}
+
+bool GtkShell::has_window(std::string_view label) const {
+  return impl_->find(label) != nullptr;
+}
+
+void GtkShell::show(std::string_view label) {
+  if (auto* w = impl_->find(label)) {
+    gtk_widget_show(w->widget);
+  }
+}
+
+void GtkShell::hide(std::string_view label) {
+  if (auto* w = impl_->find(label)) {
+    gtk_widget_hide(w->widget);
+  }
+}
+
+void GtkShell::focus(std::string_view label) {
+  if (auto* w = impl_->find(label)) {
+    gtk_window_present(GTK_WINDOW(w->widget));
+  }
+}
+
+void GtkShell::restore(std::string_view label) {
+  if (auto* w = impl_->find(label)) {
+    gtk_window_deiconify(GTK_WINDOW(w->widget));
+  }
+}
+
+void GtkShell::maximize(std::string_view label) {
+  if (auto* w = impl_->find(label)) {
+    gtk_window_maximize(GTK_WINDOW(w->widget));
+  }
+}
+
+void GtkShell::close(std::string_view label) {
+  if (auto* w = impl_->find(label)) {
+    gtk_widget_destroy(w->widget);
+  }
+}
+
+void GtkShell::set_fullscreen(std::string_view label, bool on) {
+  if (auto* w = impl_->find(label)) {
+    // Answer later questions with the request; the window manager confirms
+    // it through a state event.
+    w->fullscreen = on;
+    if (on) {
+      gtk_window_fullscreen(GTK_WINDOW(w->widget));
+    } else {
+      gtk_window_unfullscreen(GTK_WINDOW(w->widget));
+    }
+  }
+}
+
+bool GtkShell::is_fullscreen(std::string_view label) const {
+  const auto* w = impl_->find(label);
+  return w != nullptr && w->fullscreen;
+}
+
+void GtkShell::on_message(std::function<void(PageMessage)> handler) {
+  impl_->handler = std::move(handler);
+}
+
+void GtkShell::run() {
+  if (!impl_->windows.empty()) {
+    impl_->looping = true;
+    gtk_main();
+    impl_->looping = false;
+  }
+  std::deque<std::function<void()>> dropped;
+  std::lock_guard lock(impl_->mutex);
+  impl_->stopped = true;
+  dropped.swap(impl_->queue);
+}
+
+void GtkShell::post(std::function<void()> task) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->stopped) {
+    return;
+  }
+  impl_->queue.push_back(std::move(task));
+  impl_->schedule_locked();
+}
+
+void GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
+  post([this, script = impl_->options.event_script(event, payload)] {
+    for (const auto& [label, window] : impl_->windows) {
+      webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    }
+  });
+}
+
+}  // namespace velmora::shell::gtk
