@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <ostream>
 #include <thread>
 
@@ -69,6 +70,22 @@ void Server::stop() {
   }
 }
 
+namespace {
+
+// Libraries linked into the program (WebKit's allocator) start threads
+// before main, with no signal blocked; a stop signal that lands on one of
+// them is handed on to the waiting thread.
+std::atomic<pthread_t> stop_waiter{};
+
+void forward_stop(int signal_number) {
+  const pthread_t waiter = stop_waiter.load();
+  if (waiter != pthread_t{}) {
+    pthread_kill(waiter, signal_number);
+  }
+}
+
+}  // namespace
+
 int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out,
                      std::ostream& err) {
   // Block the stop signals before any thread starts, then wait for them on
@@ -78,6 +95,11 @@ int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out,
   sigaddset(&stops, SIGINT);
   sigaddset(&stops, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  struct sigaction forward {};
+  forward.sa_handler = forward_stop;
+  sigemptyset(&forward.sa_mask);
+  sigaction(SIGINT, &forward, nullptr);
+  sigaction(SIGTERM, &forward, nullptr);
 
   Server server(store);
   const int bound = server.bind(port);
@@ -85,14 +107,15 @@ int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out,
     err << "no se pudo abrir el puerto " << port << " en 127.0.0.1\n";
     return 1;
   }
-  out << "Velmora en modo navegador: abre http://127.0.0.1:" << bound << "/\n"
-      << "Ctrl+C para terminar.\n"
-      << std::flush;
   std::thread waiter([&server, stops] {
     int signal_number = 0;
     sigwait(&stops, &signal_number);
     server.stop();
   });
+  stop_waiter = waiter.native_handle();
+  out << "Velmora en modo navegador: abre http://127.0.0.1:" << bound << "/\n"
+      << "Ctrl+C para terminar.\n"
+      << std::flush;
   const bool ok = server.run();
   // run() also returns when the socket fails; wake the waiter so it can end.
   pthread_kill(waiter.native_handle(), SIGTERM);
