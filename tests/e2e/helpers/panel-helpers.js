@@ -1,0 +1,100 @@
+'use strict';
+// Shared set-up for the control-panel browser tests: a panel page with a
+// recording sound engine and a stored start, and a second page of the same
+// origin playing the broadcast's side of the window link.
+const { expect } = require('@playwright/test');
+
+const PANEL = '/games/zbl/control.html';
+
+// Runs in the page before any of its scripts: seeds the store once per page
+// (not again on reload) and installs a stand-in engine that records calls.
+function initScript({ store, velmora, blockPopups }) {
+  if (store && !sessionStorage.getItem('__seeded')) {
+    sessionStorage.setItem('__seeded', '1');
+    for (const [k, v] of Object.entries(store)) localStorage.setItem(k, v);
+  }
+  const calls = [];
+  const rec = {
+    calls,
+    unlocked: () => true,
+    unlock: () => calls.push({ t: Date.now(), op: 'unlock' }),
+    play: (cue, arg) => calls.push({ t: Date.now(), op: 'play', cue, arg }),
+    stopEffects: () => calls.push({ t: Date.now(), op: 'stopEffects' }),
+    holdMusic: (s) => calls.push({ t: Date.now(), op: 'hold', s }),
+    setTheme: (id) => calls.push({ t: Date.now(), op: 'setTheme', id }),
+    cue: (c) => calls.push({ t: Date.now(), op: 'cue', cue: c }),
+  };
+  window.__rec = rec;
+  window.ZB = window.ZB || {};
+  window.ZB.Sound = rec;
+  if (velmora) {
+    window.__invoked = [];
+    window.velmora = {
+      invoke(name, args) {
+        window.__invoked.push({ name, args });
+        return velmora.fail ? Promise.reject(new Error(velmora.fail)) : Promise.resolve(null);
+      },
+    };
+  }
+  if (blockPopups) window.open = () => null;
+}
+
+// Opens the panel. `state` and `config` are stored values (records become
+// JSON, texts are stored as they are).
+async function openPanel(page, { state, config, store = {}, clock = false, velmora, blockPopups } = {}) {
+  const seed = { ...store };
+  if (state !== undefined) seed['zbl.state'] = typeof state === 'string' ? state : JSON.stringify(state);
+  if (config !== undefined) seed['zbl.config'] = JSON.stringify(config);
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (clock) await page.clock.install();
+  await page.addInitScript(initScript, { store: seed, velmora, blockPopups });
+  await page.goto(PANEL);
+  // a page in the background gets no animation frames, which clicks wait for
+  await page.bringToFront();
+  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  // an engine loaded by the page itself would have replaced the recorder
+  await page.evaluate(() => { window.ZB.Sound = window.__rec; });
+  return { errors };
+}
+
+// A second page of the same origin with a link endpoint of role broadcast;
+// what it receives is kept in window.__got.
+async function openPeer(context, baseURL) {
+  const peer = await context.newPage();
+  await peer.goto(new URL('/games/zbl/broadcast/link.js', baseURL).href);
+  await peer.addScriptTag({ url: '/games/zbl/broadcast/link.js' });
+  await peer.evaluate(() => {
+    window.__got = [];
+    window.__link = window.ZB.createLink('broadcast', (m) => window.__got.push(m));
+  });
+  return peer;
+}
+
+const state = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.ZB.Panel.state())));
+const plays = (page) => page.evaluate(() => window.__rec.calls.filter((c) => c.op === 'play' || c.op === 'hold'));
+const clearCalls = (page) => page.evaluate(() => { window.__rec.calls.length = 0; });
+
+// Drives the game through the panel's own operations (fast set-up).
+function act(page, name, arg) {
+  return page.evaluate(([n, a]) => { window.ZB.Panel.act(n, a); }, [name, arg]);
+}
+
+// Plays one round from its start to a board win for `team`.
+function winRound(page, team) {
+  return page.evaluate((t) => {
+    const P = window.ZB.Panel;
+    P.mainAction();
+    P.act('reveal', 1);
+    P.act('play', t);
+    const n = P.state().q.answers.length;
+    for (let i = 2; i <= n; i++) P.act('reveal', i);
+  }, team);
+}
+
+async function expectToast(page, text) {
+  await expect(page.locator('#toast')).toHaveText(text);
+  await expect(page.locator('#toast')).toHaveClass(/show/);
+}
+
+module.exports = { PANEL, openPanel, openPeer, state, plays, clearCalls, act, winRound, expectToast };
