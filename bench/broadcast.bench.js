@@ -1,0 +1,130 @@
+'use strict';
+// Broadcast speed, with the real panel and the broadcast in one browser:
+//  1. key press in the panel → broadcast repainted: from the panel's keydown
+//     to the broadcast's first animation frame after it processed the update,
+//     p50 and p95 over 1,000 actions;
+//  2. the broadcast's frame times while its counters run.
+// Prints figures only. Needs VELMORA_BIN (default build/velmora) and
+// CHROMIUM_PATH (default /usr/bin/chromium).
+const { chromium } = require('@playwright/test');
+const { spawn } = require('node:child_process');
+const path = require('node:path');
+
+const BIN = process.env.VELMORA_BIN || path.join(__dirname, '..', 'build', 'velmora');
+const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+const ACTIONS = Number(process.env.BENCH_ACTIONS) || 1000;
+const COUNTS = 12;
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const proc = spawn(BIN, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    const onData = (chunk) => {
+      out += chunk;
+      const m = /abre (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
+      if (m) resolve({ proc, base: m[1] });
+    };
+    proc.stdout.on('data', onData);
+    proc.stderr.on('data', onData);
+    proc.on('error', reject);
+    proc.on('exit', (code) => reject(new Error('velmora --serve ended early (' + code + '): ' + out)));
+  });
+}
+
+function pct(list, p) {
+  const s = [...list].sort((a, b) => a - b);
+  if (!s.length) return NaN;
+  return s[Math.min(s.length - 1, Math.max(0, Math.ceil((p / 100) * s.length) - 1))];
+}
+
+const ms = (v) => v.toFixed(2).padStart(8) + ' ms';
+
+// In the broadcast: after each processed update, note the time of the next
+// animation frame; keep a frame log while any counter runs.
+function instrumentBroadcast() {
+  const bc = window.ZB.bc;
+  const rec = (window.__bench = { painted: [], frames: [], counting: false });
+  const update = bc.update;
+  bc.update = function (p) {
+    update.call(this, p);
+    requestAnimationFrame(() => rec.painted.push(performance.timeOrigin + performance.now()));
+  };
+  let last = 0;
+  const loop = (t) => {
+    const running = Object.keys(bc.tweens).length > 0;
+    if (running && last && rec.counting) rec.frames.push(t - last);
+    last = t;
+    requestAnimationFrame(loop);
+  };
+  requestAnimationFrame(loop);
+}
+
+function instrumentPanel() {
+  const rec = (window.__bench = { keys: [] });
+  window.addEventListener('keydown', () => rec.keys.push(performance.timeOrigin + performance.now()), true);
+}
+
+async function main() {
+  const { proc, base } = await startServer();
+  const browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-timer-throttling',
+      '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
+      '--autoplay-policy=no-user-gesture-required'],
+  });
+  try {
+    const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
+    const panel = await context.newPage();
+    await panel.goto(base + '/games/zbl/control.html');
+    await panel.waitForFunction(() => window.ZB && window.ZB.Panel);
+    const bc = await context.newPage();
+    await bc.goto(base + '/games/zbl/broadcast.html');
+    await bc.waitForFunction(() => window.ZB && window.ZB.bc && window.ZB.bc.updates > 0);
+    await bc.evaluate(instrumentBroadcast);
+    await panel.evaluate(instrumentPanel);
+
+    const painted = () => bc.evaluate(() => window.__bench.painted.length);
+    async function press(key) {
+      const n = await painted();
+      await panel.keyboard.press(key);
+      await bc.waitForFunction((k) => window.__bench.painted.length > k, n, { polling: 'raf' });
+    }
+
+    // Into a round: start it, one face-off answer, control to team A.
+    for (const key of ['Enter', 'Digit1', 'KeyA']) await press(key);
+    await bc.evaluate(() => { window.__bench.painted.length = 0; });
+    await panel.evaluate(() => { window.__bench.keys.length = 0; });
+
+    // Reveal and undo (a reset), and the question banner on and off.
+    const cycle = ['Digit2', 'Backspace', 'KeyQ', 'Digit3', 'Backspace', 'KeyQ'];
+    for (let i = 0; i < ACTIONS; i++) await press(cycle[i % cycle.length]);
+    const keys = await panel.evaluate(() => window.__bench.keys);
+    const paints = await bc.evaluate(() => window.__bench.painted);
+    const lat = keys.slice(0, paints.length).map((k, i) => paints[i] - k);
+
+    // Counts: a reveal counts the pool up (700 ms); an award by hand
+    // drains it (1100 ms) while the score counts up (1400 ms).
+    await bc.evaluate(() => { window.__bench.counting = true; });
+    for (let i = 0; i < COUNTS; i++) {
+      await press(i % 2 ? 'Backspace' : 'Digit4');
+      await bc.waitForFunction(() => Object.keys(window.ZB.bc.tweens).length === 0, null, { polling: 100 });
+    }
+    await panel.evaluate(() => window.ZB.Panel.act('awardTo', 'A'));
+    await bc.waitForTimeout(100);
+    await bc.waitForFunction(() => Object.keys(window.ZB.bc.tweens).length === 0, null, { polling: 100 });
+    const frames = await bc.evaluate(() => window.__bench.frames);
+
+    console.log('broadcast: key press in the panel → broadcast repainted (' + lat.length + ' actions)');
+    console.log('  p50 ' + ms(pct(lat, 50)) + '   p95 ' + ms(pct(lat, 95)) + '   max ' + ms(Math.max(...lat)));
+    console.log('broadcast: frame times during counts (' + frames.length + ' frames)');
+    console.log('  p50 ' + ms(pct(frames, 50)) + '   p95 ' + ms(pct(frames, 95)) + '   max ' + ms(Math.max(...frames)));
+  } finally {
+    await browser.close();
+    proc.kill('SIGINT');
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
