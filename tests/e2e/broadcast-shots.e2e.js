@@ -17,6 +17,7 @@ const SHOTS = [
   { name: 'post-round-late', steps: [...ROUND, ['strike'], ['strike'], ['strike'], ['strike']], last: ['reveal', 6] },
   { name: 'game-over-winner', steps: [...ROUND, ['awardTo', 'A'], ['endGame']], expect: /theme-gold/ },
   { name: 'game-over-tie', steps: [['startRound'], ['awardTo', 'A'], ['endGame']] },
+  { name: 'list-board', steps: [...ROUND, ['reveal', 5]], patch: { theme: 'retro' } },
   { name: 'waiting', steps: [['startRound'], ['reveal', 1], ['play', 'B'], ['awardTo', 'B']], patch: { waiting: true } },
 ];
 
