@@ -172,6 +172,33 @@ test.describe('broadcast board', () => {
     await expect(bc.locator('#fScore')).toHaveText('0');
   });
 
+  test('attract mode runs before the game and at its end, and in Fast Money until the clock runs', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    const FM = [['fmStart', { set: 0, team: 'A' }]];
+    const cases = [
+      { steps: [], attract: true, want: ['attract'] },
+      { steps: [], attract: false, want: [] },
+      { steps: [['startRound']], attract: true, want: [] },
+      { steps: [['startRound'], ['reveal', 1], ['awardTo', 'B'], ['endGame']], attract: true, want: ['attract', 'attract-post'], champ: 'B' },
+      { steps: FM, attract: true, want: ['attract', 'mode-fm'] },
+      { steps: [...FM, ['fmTimer', 'start']], attract: true, want: ['mode-fm'] },
+      { steps: [...FM, ['fmTimer', 'start'], ['fmTimer', 'pause'], ['fmTimer', 'reset']], attract: true, want: ['attract', 'mode-fm'] },
+      { steps: FM, attract: false, want: ['mode-fm'] },
+    ];
+    for (const c of cases) {
+      await rig.start({}, c.steps, { attract: c.attract });
+      const label = JSON.stringify(c.steps) + ' attract ' + c.attract;
+      const got = await bc.evaluate(() => ({
+        cls: ['attract', 'attract-post', 'mode-fm'].filter((k) => document.getElementById('stage').classList.contains(k)),
+        champ: ['A', 'B'].filter((t) => document.getElementById('team' + t).classList.contains('champ')),
+        board: getComputedStyle(document.getElementById('board')).visibility,
+      }));
+      expect(got, label).toEqual({ cls: c.want, champ: c.champ ? [c.champ] : [],
+        board: c.want.includes('mode-fm') ? 'hidden' : 'visible' });
+    }
+  });
+
   test('undo after a reveal turns the slot back at once, without a flip', async ({ context }) => {
     const rig = await openRig(context);
     const bc = await rig.openBroadcast();
