@@ -23,7 +23,6 @@ test('in SETUP only what makes sense is enabled, over a muted preview', async ({
   await expect(page.locator('#chType')).toHaveText('SENCILLA');
   await expect(page.locator('#chStrikes')).toHaveText('—');
   await expect(page.locator('#sbLog')).toHaveText('Aún no hay rondas jugadas.');
-  await expect(page.locator('#connTxt')).toHaveText('Desconectado');
   // the answers read 1–4 down the left column, 5–8 down the right
   const box = async (n) => page.locator(`#answers .ans:nth-child(${n})`).boundingBox();
   const [b1, b2, b5] = [await box(1), await box(2), await box(5)];
@@ -113,7 +112,7 @@ test('TERMINAR JUEGO in a tie-break ends at once, and Enter answers yes', async 
 });
 
 test('the strike guard: 500 ms apart is one strike, 800 ms two, a held key one', async ({ page }) => {
-  await openPanel(page, { clock: true });
+  await openPanel(page, { clock: 'paused' });
   const strikes = async () => (await state(page)).strikes;
   const startPlay = async () => {
     await page.evaluate(() => {
@@ -132,7 +131,7 @@ test('the strike guard: 500 ms apart is one strike, 800 ms two, a held key one',
   await page.keyboard.press('KeyX');
   expect(await strikes()).toBe(2);
 
-  await page.click('#btnResetStrikes');
+  await page.locator('#btnResetStrikes').dispatchEvent('click');
   await page.clock.runFor(1000);
   // held down: the repeats are ignored, however long
   await page.keyboard.down('KeyX');
@@ -145,9 +144,9 @@ test('the strike guard: 500 ms apart is one strike, 800 ms two, a held key one',
 
   // the button goes through the same guard
   await page.clock.runFor(1000);
-  await page.click('#btnStrike');
+  await page.locator('#btnStrike').dispatchEvent('click');
   await page.clock.runFor(500);
-  await page.click('#btnStrike');
+  await page.locator('#btnStrike').dispatchEvent('click');
   expect(await strikes()).toBe(2);
 });
 

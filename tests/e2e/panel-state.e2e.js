@@ -39,7 +39,7 @@ test('an invalid action records nothing; a pure signal sounds but leaves no snap
 
 test('delayed cues follow their schedule, and undo cancels the pending ones', async ({ page, context, baseURL }) => {
   const peer = await openPeer(context, baseURL);
-  await openPanel(page, { clock: true });
+  await openPanel(page, { clock: 'paused' });
   await page.evaluate(() => {
     const P = window.ZB.Panel;
     P.mainAction();
@@ -179,7 +179,7 @@ test.describe('restoring a saved state', () => {
       const { errors } = await openPanel(p, { state: text });
       const s = await state(p);
       expect([name, s.round, s.phase, s.gameIndex]).toEqual([name, 0, 'SETUP', 0]);
-      await expect(p.locator('#toast')).not.toHaveClass(/show/);
+      expect(await p.evaluate(() => window.__toasts), name).toEqual([]);
       expect(errors, name).toEqual([]);
       await p.close();
     }
@@ -237,7 +237,10 @@ test.describe('restoring a saved state', () => {
 
 test.describe('the broadcast link', () => {
   test('a late broadcast gets the whole state on "hello", a ping after silence too', async ({ page, context, baseURL }) => {
-    await openPanel(page, { clock: true });
+    await openPanel(page, { clock: 'paused' });
+    await expect(page.locator('#connTxt')).toHaveText('Desconectado'); // until the first check
+    await page.clock.runFor(1000);
+    await expect(page.locator('#connTxt')).toHaveText('Broadcast desconectado');
     await winRound(page, 'A');
     await page.keyboard.press('Enter');
     const now = await state(page);

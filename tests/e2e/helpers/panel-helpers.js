@@ -37,6 +37,15 @@ function initScript({ store, velmora, blockPopups }) {
     };
   }
   if (blockPopups) window.open = () => null;
+  // every notice shown, so that a slow run cannot miss one that has gone
+  window.__toasts = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const el = document.getElementById('toast');
+    if (!el) return;
+    new MutationObserver(() => {
+      if (el.classList.contains('show')) window.__toasts.push(el.textContent);
+    }).observe(el, { attributes: true, attributeFilter: ['class'] });
+  });
 }
 
 // Opens the panel. `state` and `config` are stored values (records become
@@ -48,6 +57,8 @@ async function openPanel(page, { state, config, store = {}, clock = false, velmo
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   if (clock) await page.clock.install();
+  // paused: no timer of the page fires but by runFor (clicks need a running clock)
+  if (clock === 'paused') await page.clock.pauseAt(Date.now() + 1000);
   await page.addInitScript(initScript, { store: seed, velmora, blockPopups });
   await page.goto(PANEL);
   // a page in the background gets no animation frames, which clicks wait for
@@ -94,7 +105,7 @@ function winRound(page, team) {
 
 async function expectToast(page, text) {
   await expect(page.locator('#toast')).toHaveText(text);
-  await expect(page.locator('#toast')).toHaveClass(/show/);
+  await expect.poll(() => page.evaluate(() => window.__toasts)).toContain(text);
 }
 
 module.exports = { PANEL, openPanel, openPeer, state, plays, clearCalls, act, winRound, expectToast };
