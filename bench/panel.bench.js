@@ -1,0 +1,85 @@
+'use strict';
+// The panel's commit (save + send + redraw) over 1,000 operator actions, in
+// chromium against browser mode. Prints p50 and p95 in milliseconds.
+//   VELMORA_BIN=build/velmora node bench/panel.bench.js
+const { chromium } = require('@playwright/test');
+const { spawn } = require('node:child_process');
+const path = require('node:path');
+
+const ACTIONS = 1000;
+
+function startServer(bin) {
+  return new Promise((resolve, reject) => {
+    const proc = spawn(bin, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    const timer = setTimeout(() => reject(new Error('the server printed no address')), 15000);
+    proc.on('error', reject);
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = /https?:\/\/[^\s]+/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ proc, url: m[0].replace(/\/$/, '') });
+      }
+    });
+  });
+}
+
+function pct(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+async function main() {
+  const bin = process.env.VELMORA_BIN || path.join(__dirname, '..', 'build', 'velmora');
+  const { proc, url } = await startServer(bin);
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
+    args: ['--disable-gpu', '--no-first-run'],
+  });
+  try {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+    const page = await context.newPage();
+    // a second page holds the broadcast's end, so that messages really travel
+    const peer = await context.newPage();
+    await peer.goto(url + '/games/zbl/broadcast/link.js');
+    await peer.addScriptTag({ url: '/games/zbl/broadcast/link.js' });
+    await peer.evaluate(() => { window.__n = 0; window.ZB.createLink('broadcast', () => { window.__n += 1; }); });
+    await page.goto(url + '/games/zbl/control.html');
+    await page.bringToFront();
+    await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+    const times = await page.evaluate((n) => {
+      const P = window.ZB.Panel;
+      const out = [];
+      P.mainAction();
+      P.act('reveal', 1);
+      P.act('play', 'A');
+      // a mix that changes the state every time: the question, the waiting
+      // screen, names; all of it ends in a full commit
+      const steps = [
+        () => P.act('toggleQuestion'),
+        () => P.act('setWaiting', !P.state().waiting),
+        (i) => P.act('setName', { team: i % 2 ? 'A' : 'B', name: 'Equipo ' + i }),
+        () => P.act('strike0'),
+      ];
+      for (let i = 0; i < n; i++) {
+        const t0 = performance.now();
+        steps[i % steps.length](i);
+        out.push(performance.now() - t0);
+      }
+      return out;
+    }, ACTIONS);
+    const sorted = times.slice().sort((a, b) => a - b);
+    await page.waitForTimeout(300);
+    const received = await peer.evaluate(() => window.__n);
+    console.log(`panel commit over ${ACTIONS} actions: p50 ${pct(sorted, 50).toFixed(3)} ms, p95 ${pct(sorted, 95).toFixed(3)} ms` +
+      ` (max ${sorted[sorted.length - 1].toFixed(3)} ms; broadcast received ${received})`);
+  } finally {
+    await browser.close();
+    proc.kill('SIGINT');
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});
