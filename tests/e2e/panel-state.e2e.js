@@ -292,3 +292,57 @@ test.describe('the broadcast link', () => {
     expect(await peer.evaluate(() => window.__got.filter((m) => m.id.startsWith('control')).length)).toBe(3);
   });
 });
+
+test('the first press unlocks the audio; CORTAR EFECTOS drops what is pending', async ({ page }) => {
+  await openPanel(page, { clock: 'paused' });
+  await page.evaluate(() => {
+    let open = false;
+    window.__rec.unlocked = () => open;
+    window.__rec.unlock = () => { open = true; window.__rec.calls.push({ op: 'unlock' }); };
+  });
+  await clearCalls(page);
+  await page.keyboard.press('KeyD'); // the unlock comes before the key acts
+  let ops = await page.evaluate(() => window.__rec.calls.map((c) => c.op + ':' + (c.cue || '')));
+  expect(ops.slice(0, 1)).toEqual(['unlock:']);
+  expect(ops).toContain('play:repetida');
+  await clearCalls(page);
+  await page.clock.runFor(150);
+  ops = await page.evaluate(() => window.__rec.calls.map((c) => c.op));
+  expect(ops).toEqual(['setTheme', 'cue']);
+  await page.keyboard.press('KeyT');
+  expect(await page.evaluate(() => window.__rec.calls.filter((c) => c.op === 'unlock').length)).toBe(0);
+
+  await page.evaluate(() => {
+    const P = window.ZB.Panel;
+    P.mainAction();
+    P.act('reveal', 2);
+  });
+  await clearCalls(page);
+  await page.evaluate(() => window.ZB.Panel.cutEffects());
+  await page.clock.runFor(1000);
+  ops = await page.evaluate(() => window.__rec.calls.map((c) => c.op + ':' + (c.cue || '')));
+  expect(ops).toContain('stopEffects:');
+  expect(ops).not.toContain('play:puntos');
+});
+
+test('an edited question reaches the game, the broadcast and the undo history', async ({ page, context, baseURL }) => {
+  const peer = await openPeer(context, baseURL);
+  await openPanel(page);
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Digit1');
+  await page.keyboard.press('Digit2');
+  await page.evaluate(() => {
+    window.ZB.Panel.saveRound(0, 0, {
+      q: '¿Qué haces al despertar?',
+      a: [['Desayunar', 50], ['Ducharse', 40], ['Lavarse los dientes', 30], ['Mirar el teléfono', 20]],
+    });
+  });
+  await expect(page.locator('#qText')).toHaveText('¿Qué haces al despertar?');
+  const last = () => peer.evaluate(() => window.__got.filter((m) => m.type === 'update').pop());
+  await expect.poll(async () => (await last()).payload.state.q.answers[1].t).toBe('Ducharse');
+  expect((await last()).payload.reset).toBe(true);
+  expect(JSON.parse(await page.evaluate(() => localStorage.getItem('zbl.bank')))[0].rounds[0].q).toBe('¿Qué haces al despertar?');
+  await page.keyboard.press('Backspace'); // undoes the reveal of 2, keeps the new texts
+  const s = await state(page);
+  expect([s.q.text, s.q.answers[1].t, s.q.answers[1].shown]).toEqual(['¿Qué haces al despertar?', 'Ducharse', false]);
+});
