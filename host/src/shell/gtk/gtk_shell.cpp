@@ -297,6 +297,7 @@ std::unique_ptr<GtkShell> GtkShell::create(int& argc, char**& argv, ShellOptions
   auto impl = std::make_unique<Impl>();
   impl->options = std::move(options);
   g_set_prgname(impl->options.app_id.c_str());
+  gdk_set_program_class(impl->options.app_id.c_str());  // WM_CLASS, as the .desktop file says
   gtk_window_set_default_icon_name(impl->options.app_id.c_str());
   set_window_icon(*impl->options.store);
 

@@ -1,0 +1,98 @@
+# Helpers for the functional tests: start the real launcher with a test
+# script, wait for its test_log lines, look at its windows. Every wait has a
+# deadline; the launcher's process group is killed on exit.
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${log:-}" ] && [ -f "$log" ] && sed 's/^/  | /' "$log" >&2
+  for w in $(xdotool search --name . 2>/dev/null); do
+    echo "  window $w pid=$(xdotool getwindowpid "$w" 2>/dev/null) '$(xdotool getwindowname "$w")'" >&2
+  done
+  exit 1
+}
+
+[ -n "${VELMORA_TEST_TRACE:-}" ] && set -x
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "no display: run under scripts/xvfb-run.sh"
+  exit 77
+fi
+
+work=$(mktemp -d /tmp/velmora-functional.XXXXXX)
+export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+launcher_pid=
+groups=()
+cleanup() {
+  # Web processes may outlive the launcher for a moment; end every group.
+  for group in "${groups[@]}"; do
+    kill -TERM -- "-$group" 2>/dev/null || true
+  done
+  for _ in $(seq 20); do
+    alive=0
+    for group in "${groups[@]}"; do kill -0 -- "-$group" 2>/dev/null && alive=1; done
+    [ $alive -eq 0 ] && break
+    sleep 0.1
+  done
+  for group in "${groups[@]}"; do kill -KILL -- "-$group" 2>/dev/null || true; done
+  rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work" 2>/dev/null || true; }
+}
+trap cleanup EXIT
+
+# start_launcher <test script>: runs the launcher in its own process group
+# (job control on), so cleanup reaches its web processes too.
+start_launcher() {
+  log=$work/launcher-$RANDOM.log
+  set -m
+  VELMORA_TEST_SCRIPT=$1 "$VELMORA_BIN" >"$log" 2>&1 &
+  launcher_pid=$!
+  groups+=("$launcher_pid")
+  set +m
+}
+
+# wait_log <regex> [seconds]: waits for a test_log line.
+wait_log() {
+  local deadline=$((SECONDS + ${2:-20}))
+  until grep -qE "^velmora-test: $1" "$log"; do
+    [ $SECONDS -lt $deadline ] || fail "no log line matching '$1'"
+    kill -0 "$launcher_pid" 2>/dev/null || fail "launcher ended while waiting for '$1'"
+    sleep 0.1
+  done
+}
+
+# wait_exit [seconds]: the launcher ends by itself; sets exit_code.
+wait_exit() {
+  local deadline=$((SECONDS + ${1:-20}))
+  while kill -0 "$launcher_pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "launcher still running"
+    sleep 0.1
+  done
+  exit_code=0
+  wait "$launcher_pid" || exit_code=$?
+  launcher_pid=
+}
+
+# windows <title regex> [--onlyvisible]: ids of the launcher's windows.
+windows() {
+  xdotool search ${2:-} --pid "$launcher_pid" --name "$1" 2>/dev/null || true
+}
+
+# wait_windows <title regex> <count> [--onlyvisible]
+wait_windows() {
+  local deadline=$((SECONDS + 20))
+  until [ "$(windows "$1" "${3:-}" | wc -l)" -eq "$2" ]; do
+    [ $SECONDS -lt $deadline ] || fail "expected $2 window(s) titled '$1', have $(windows "$1" "${3:-}" | wc -l)"
+    sleep 0.1
+  done
+}
+
+# size <window id>: "WIDTHxHEIGHT" of its content.
+size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
+
+# wait_size <window id> <WxH>: the window manager may take a moment.
+wait_size() {
+  local deadline=$((SECONDS + 10))
+  until [ "$(size "$1")" = "$2" ]; do
+    [ $SECONDS -lt $deadline ] || fail "window $1 is $(size "$1"), expected $2"
+    sleep 0.1
+  done
+}

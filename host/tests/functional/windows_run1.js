@@ -1,0 +1,52 @@
+// First run: the library stores a value and opens the panel; the panel reads
+// the value and answers over a broadcast channel; then both windows close.
+(function () {
+  'use strict';
+  var bridge = window.velmora;
+  function log(line) { return bridge.invoke('test_log', { line: line }); }
+  var page = location.pathname;
+  log('loaded ' + page);
+  var channel = new BroadcastChannel('velmora-test');
+
+  if (page === '/index.html') {
+    localStorage.setItem('velm.test.run', 'uno');
+    channel.onmessage = function (event) {
+      log('bc ' + event.data);
+      if (event.data !== 'desde-panel') return;
+      bridge.invoke('open_game', { id: 'zbl' }).then(function (value) {
+        log('open-game-again ' + JSON.stringify(value));
+        channel.postMessage('cierra');
+        return bridge.window.close();
+      });
+    };
+    var opened = false;
+    function whenShown() {
+      if (document.visibilityState !== 'visible' || opened) return;
+      opened = true;
+      log('main-visible');
+      // Time for the test to look at the library before the panel covers it.
+      setTimeout(function () {
+        bridge.invoke('open_game', { id: 'zbl' }).then(function (value) {
+          log('open-game ' + JSON.stringify(value));
+        }, function (error) {
+          log('open-game-error ' + error);
+        });
+      }, 3000);
+    }
+    document.addEventListener('visibilitychange', whenShown);
+    whenShown();
+  }
+
+  if (page === '/games/zbl/control.html') {
+    log('panel-storage ' + localStorage.getItem('velm.test.run'));
+    channel.onmessage = function (event) {
+      if (event.data !== 'cierra') return;
+      // The library is closing or gone; this window still answers.
+      setTimeout(function () {
+        log('panel-alive').then(function () { bridge.window.close(); });
+      }, 2500);
+    };
+    // Time for the test to look at the panel first.
+    setTimeout(function () { channel.postMessage('desde-panel'); }, 4000);
+  }
+})();
