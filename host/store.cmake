@@ -10,6 +10,7 @@ file(GLOB_RECURSE STORE_PAGES CONFIGURE_DEPENDS ${ROOT}/launcher/* ${ROOT}/games
 file(GLOB_RECURSE ART_SOURCES CONFIGURE_DEPENDS ${ROOT}/art/*.svg)
 
 set(ART_PNGS)
+set(ART_ARGS)
 foreach(svg IN LISTS ART_SOURCES)
   file(RELATIVE_PATH rel ${ROOT}/art ${svg})
   string(REGEX REPLACE "\\.svg$" ".png" rel_png ${rel})
@@ -22,6 +23,8 @@ foreach(svg IN LISTS ART_SOURCES)
     COMMENT "Rendering art/${rel}"
     VERBATIM)
   list(APPEND ART_PNGS ${png})
+  # Named one by one, so a PNG left behind by a deleted drawing is never packed.
+  list(APPEND ART_ARGS --file ${rel_png}=${png})
 endforeach()
 
 # Font files: store path = npm file.
@@ -41,13 +44,21 @@ foreach(f IN LISTS FONT_FILES)
   endif()
 endforeach()
 
+# One drawing, several places: the game's logo is also its catalogue cover and
+# the waiting-screen logo.
+set(GAME_LOGO ${ART_OUT}/games/zbl/img/ZBLv.png)
+set(ALIAS_ARGS
+    --file img/covers/zbl.png=${GAME_LOGO}
+    --file games/zbl/img/cooldownlog.png=${GAME_LOGO})
+
 set(STORE_BIN ${CMAKE_BINARY_DIR}/store.bin)
 add_custom_command(OUTPUT ${STORE_BIN}
   COMMAND velmora-pack ${STORE_BIN}
           --dir =${ROOT}/launcher
           --dir games/=${ROOT}/games
-          --dir =${ART_OUT}
+          ${ART_ARGS}
           ${FONT_ARGS}
+          ${ALIAS_ARGS}
   DEPENDS velmora-pack ${STORE_PAGES} ${ART_PNGS} ${FONT_FILES}
   COMMENT "Packing the page store"
   VERBATIM)
