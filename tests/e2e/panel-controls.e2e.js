@@ -314,3 +314,11 @@ test('the main button asks for a question when the next one does not exist', asy
   await expectToast(page, 'Elige la pregunta para la siguiente ronda');
   expect((await state(page)).phase).toBe('SETUP');
 });
+
+test('the game\'s entry page forwards to the panel', async ({ page }) => {
+  for (const entry of ['/games/zbl/', '/games/zbl', '/games/zbl/index.html']) {
+    await page.goto(entry);
+    await page.waitForURL(/\/games\/zbl\/control\.html$/);
+    await expect(page.locator('#btnMain')).toHaveText('EMPEZAR RONDA 1');
+  }
+});
