@@ -359,7 +359,6 @@
       canUndo: function () { return history.length > 0; },
       connected: function () { return connected; },
       theme: function () { return ZB.theme(state.theme); },
-      Sound: function () { return ZB.Sound; },
       // for the editor and the personalization window
       saveRound: function (gi, ri, round) {
         saveEdited('game', function (bank) { if (bank[gi] && Array.isArray(bank[gi].rounds)) bank[gi].rounds[ri] = round; });
@@ -383,6 +382,9 @@
       },
       ui: ui,
     };
+
+    // the audio engine as it is now (it may load after the panel)
+    Object.defineProperty(api, 'Sound', { enumerable: true, get: function () { return ZB.Sound; } });
 
     // The first press anywhere unlocks the audio; registered before the
     // keyboard so that it is seen first.
