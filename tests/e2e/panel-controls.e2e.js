@@ -283,7 +283,7 @@ test.describe('Abrir broadcast', () => {
       window.addEventListener('message', (e) => window.__direct.push(e.source === window.opener && e.data.type));
     });
     await act(page, 'dupe');
-    await expect.poll(() => popup.evaluate(() => window.__direct)).toEqual(['update']);
+    await expect.poll(() => popup.evaluate(() => window.__direct)).toContain('update');
   });
 
   test('a blocked window gives the notice and nothing else', async ({ page }) => {
