@@ -51,6 +51,13 @@ done
 width=$(size "$panel" | cut -dx -f1)
 [ "$width" -ge 1900 ] || fail "maximised panel is only $(size "$panel")"
 
+# The panel's zoom keys.
+xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers ctrl+plus
+wait_log 'zbl-panel panel-zoom 110' 5
+xdotool key --clearmodifiers ctrl+0
+wait_log 'zbl-panel panel-zoom 100' 5
+
 # Storage and broadcast channel across windows; a second open_game brings
 # the same panel forward.
 wait_log 'main bc desde-panel'

@@ -39,6 +39,10 @@
 
   if (page === '/games/zbl/control.html') {
     log('panel-storage ' + localStorage.getItem('velm.test.run'));
+    // Page zoom narrows the layout viewport inside an unchanged window.
+    window.addEventListener('resize', function () {
+      log('panel-zoom ' + Math.round((outerWidth / innerWidth) * 100));
+    });
     channel.onmessage = function (event) {
       if (event.data !== 'cierra') return;
       // The library is closing or gone; this window still answers.
