@@ -12,8 +12,9 @@ module.exports = [
     },
   },
   {
-    // Page scripts: classic browser scripts sharing one namespace.
-    files: ['launcher/**/*.js', 'games/**/*.js'],
+    // Page scripts: classic browser scripts sharing one namespace (the native
+    // functional tests inject scripts of the same kind into real windows).
+    files: ['launcher/**/*.js', 'games/**/*.js', 'host/tests/functional/**/*.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'script',

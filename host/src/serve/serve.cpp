@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <ostream>
 #include <thread>
 
@@ -32,6 +33,7 @@ struct Server::Impl {
   explicit Impl(const pages::PageStore& s) : store(s) {}
   const pages::PageStore& store;
   httplib::Server http;
+  std::atomic<bool> stopping{false};
 };
 
 Server::Server(const pages::PageStore& store) : impl_(std::make_unique<Impl>(store)) {
@@ -61,13 +63,15 @@ int Server::bind(int port) {
 }
 
 bool Server::run() {
+  if (impl_->stopping) {
+    return true;
+  }
   return impl_->http.listen_after_bind();
 }
 
 void Server::stop() {
-  if (impl_->http.is_running()) {
-    impl_->http.stop();
-  }
+  impl_->stopping = true;
+  impl_->http.stop();
 }
 
 namespace {
@@ -107,16 +111,23 @@ int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out,
     err << "no se pudo abrir el puerto " << port << " en 127.0.0.1\n";
     return 1;
   }
-  std::thread waiter([&server, stops] {
+  std::atomic<bool> served{false};
+  std::thread waiter([&server, &served, stops] {
     int signal_number = 0;
     sigwait(&stops, &signal_number);
-    server.stop();
+    // A stop that lands just before the server starts listening would be
+    // lost, so repeat it until run() has returned.
+    while (!served) {
+      server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   });
   stop_waiter = waiter.native_handle();
   out << "Velmora en modo navegador: abre http://127.0.0.1:" << bound << "/\n"
       << "Ctrl+C para terminar.\n"
       << std::flush;
   const bool ok = server.run();
+  served = true;
   // run() also returns when the socket fails; wake the waiter so it can end.
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
