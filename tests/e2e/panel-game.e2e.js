@@ -79,7 +79,10 @@ test('a whole game by buttons, ending early with TERMINAR JUEGO', async ({ page,
   await ans(3).click();
   await page.click('#btnX0');
   await ans(2).click();
-  await page.click('#btnPlayB', { force: true }); // it pulses: never "stable"
+  // It pulses, so it is never "stable" and needs a forced click; scroll it out
+  // from under the sticky header first, or the forced click lands there.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.click('#btnPlayB', { force: true });
   await ans(1).click();
   await page.click('#btnStrike');
   await page.click('#btnResetStrikes');
