@@ -150,6 +150,9 @@ test.describe('version', () => {
   test('in a plain browser the current version stays empty', async ({ page }) => {
     await page.goto('/');
     expect(await page.evaluate(() => VL.version)).toBe('');
+    // No made-up number in the footer either (only the splash has a placeholder).
+    await expect(page.locator('#libVer')).toHaveText('');
+    await expect(page.locator('.foot-credit')).toHaveText('Hecho por Brelvan · v · Novedades · Soporte');
   });
 });
 
