@@ -131,7 +131,8 @@
       if (!/^[0-9]+$/.test(row.p)) {
         return fail('Respuesta ' + pos + ': los puntos deben ser un número entero (0 o más).');
       }
-      row.p = Number(row.p);
+      // Kept exact, as everywhere else points are read.
+      row.p = Math.min(Number(row.p), Number.MAX_SAFE_INTEGER);
       if (live && locked[i] != null && row.p !== locked[i]) {
         return fail('Respuesta ' + pos + ' («' + row.t + '»): ' + lockedMessage + '; sus puntos no se pueden cambiar.');
       }
@@ -142,7 +143,8 @@
   // Most points first; equal points keep the entered order.
   const byPoints = (rows) => rows.slice().sort((x, y) => y.p - x.p);
 
-  // Validates an edited game question: the bank record { q, a: [[t, p]] }, or { ok: false, error }.
+  // Validates an edited game question: { ok: true, q, a: [[t, p]] } (the bank
+  // record is { q, a }), or { ok: false, error }.
   ZB.editRound = function editRound(data, live) {
     const c = checkQuestion(data, live, 'ya salió en pantalla');
     if (c.error) return c;
@@ -157,10 +159,11 @@
     } else {
       rows = byPoints(rows);
     }
-    return { q: c.q, a: rows.map((r) => [r.t, r.p]) };
+    return { ok: true, q: c.q, a: rows.map((r) => [r.t, r.p]) };
   };
 
-  // Validates an edited Fast Money question: { q: { q, a: [{ t, p, v }] }, warnings }, or { ok: false, error }.
+  // Validates an edited Fast Money question: { ok: true, q: { q, a: [{ t, p, v }] }, warnings },
+  // or { ok: false, error }.
   ZB.editFmQuestion = function editFmQuestion(data, live) {
     const c = checkQuestion(data, live, 'ya se capturó en este Dinero rápido');
     if (c.error) return c;
@@ -171,6 +174,6 @@
       return { t: r.t, p: r.p, v: parsed.v };
     });
     if (!live) rows = byPoints(rows);
-    return { q: { q: c.q, a: rows }, warnings };
+    return { ok: true, q: { q: c.q, a: rows }, warnings };
   };
 })(globalThis.ZB = globalThis.ZB || {});
