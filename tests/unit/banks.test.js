@@ -286,7 +286,7 @@ test('a locked answer of a question in play keeps its points', () => {
     error: 'Respuesta 2 («Dos bis»): ya se capturó en este Dinero rápido; sus puntos no se pueden cambiar.',
   });
   data.a[1].p = ' 30 ';
-  assert.deepEqual(plain(ZB.editRound(data, live)), { ok: true, q: 'Q', a: [['Uno', 40], ['Dos bis', 30], ['Tres', 10]] });
+  assert.deepEqual(plain(ZB.editRound(data, live)), { ok: true, q: { q: 'Q', a: [['Uno', 40], ['Dos bis', 30], ['Tres', 10]] } });
 });
 
 test('a question in play keeps its board order', () => {
@@ -298,7 +298,7 @@ test('a question in play keeps its board order', () => {
     error: 'La pregunta está en juego: el orden del tablero no puede cambiar (la respuesta 3 no puede valer más que la 2).',
   });
   data.a[2].p = '20';
-  assert.deepEqual(plain(ZB.editRound(data, live)), { ok: true, q: 'Q', a: [['Uno', 30], ['Dos', 20], ['Tres', 20]] });
+  assert.deepEqual(plain(ZB.editRound(data, live)), { ok: true, q: { q: 'Q', a: [['Uno', 30], ['Dos', 20], ['Tres', 20]] } });
   // Fast Money in play keeps the entered order without checking it.
   data.a[2].p = '25';
   assert.deepEqual(plain(ZB.editFmQuestion(data, live)).q.a.map((a) => a.p), [30, 20, 25]);
@@ -309,7 +309,7 @@ test('editing a question in play: a changed answer text is accepted', () => {
   const live = { count: 2, locked: [50, null] };
   const data = { q: ' ¿Algo   nuevo? ', a: [row('Desayunar bien', '50'), row('Bañarse', '45')] };
   assert.deepEqual(plain(ZB.editRound(data, live)), {
-    ok: true, q: '¿Algo nuevo?', a: [['Desayunar bien', 50], ['Bañarse', 45]],
+    ok: true, q: { q: '¿Algo nuevo?', a: [['Desayunar bien', 50], ['Bañarse', 45]] },
   });
 });
 
@@ -317,10 +317,10 @@ test('a question not in play is stored sorted by points, equal points keeping th
   const { ZB } = page();
   const data = { q: 'Q', a: [row('diez', '10'), row('treinta', '30'), row('veinte', 20), row('otro veinte', '020')] };
   assert.deepEqual(plain(ZB.editRound(data)), {
-    ok: true, q: 'Q', a: [['treinta', 30], ['veinte', 20], ['otro veinte', 20], ['diez', 10]],
+    ok: true, q: { q: 'Q', a: [['treinta', 30], ['veinte', 20], ['otro veinte', 20], ['diez', 10]] },
   });
   assert.deepEqual(plain(ZB.editRound({ q: 'Q', a: [['a', '1'], ['b', '2']] }, null)), {
-    ok: true, q: 'Q', a: [['b', 2], ['a', 1]],
+    ok: true, q: { q: 'Q', a: [['b', 2], ['a', 1]] },
   });
 });
 
@@ -354,7 +354,7 @@ test('editFmQuestion parses variants, prefixes their warnings and sorts when not
 test('edited points beyond the exact integer range are kept at the largest exact integer', () => {
   const { ZB } = page();
   const big = '9'.repeat(30);
-  assert.deepEqual(plain(ZB.editRound({ q: 'Q', a: [row('a', big), row('b', '5')] })).a,
+  assert.deepEqual(plain(ZB.editRound({ q: 'Q', a: [row('a', big), row('b', '5')] })).q.a,
     [['a', Number.MAX_SAFE_INTEGER], ['b', 5]]);
   assert.equal(plain(ZB.editFmQuestion({ q: 'Q', a: [row('a', big)] })).q.a[0].p, Number.MAX_SAFE_INTEGER);
   // Shown on the board with capped points, the answer can be saved again unchanged.

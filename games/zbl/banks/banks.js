@@ -143,8 +143,8 @@
   // Most points first; equal points keep the entered order.
   const byPoints = (rows) => rows.slice().sort((x, y) => y.p - x.p);
 
-  // Validates an edited game question: { ok: true, q, a: [[t, p]] } (the bank
-  // record is { q, a }), or { ok: false, error }.
+  // Validates an edited game question: { ok: true, q: { q, a: [[t, p]] } }
+  // (q is the bank record, as for Fast Money), or { ok: false, error }.
   ZB.editRound = function editRound(data, live) {
     const c = checkQuestion(data, live, 'ya salió en pantalla');
     if (c.error) return c;
@@ -159,7 +159,7 @@
     } else {
       rows = byPoints(rows);
     }
-    return { ok: true, q: c.q, a: rows.map((r) => [r.t, r.p]) };
+    return { ok: true, q: { q: c.q, a: rows.map((r) => [r.t, r.p]) } };
   };
 
   // Validates an edited Fast Money question: { ok: true, q: { q, a: [{ t, p, v }] }, warnings },
