@@ -271,6 +271,17 @@ test('a window narrower than 1100 px shows one column', async ({ page }) => {
   expect(Math.round(right2.width)).toBe(330);
 });
 
+test('the main button is twice as wide as each of its neighbours', async ({ page }) => {
+  await page.setViewportSize({ width: 1400, height: 800 });
+  await openPanel(page);
+  const main = await page.locator('#btnMain').boundingBox();
+  for (const id of ['#btnWaiting', '#btnUndo']) {
+    const other = await page.locator(id).boundingBox();
+    expect(main.width / other.width).toBeGreaterThan(1.9);
+    expect(main.width / other.width).toBeLessThan(2.1);
+  }
+});
+
 test.describe('Abrir broadcast', () => {
   test('in a plain browser it opens the named window and makes it the peer', async ({ page }) => {
     await openPanel(page);

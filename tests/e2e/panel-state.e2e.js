@@ -293,6 +293,34 @@ test.describe('the broadcast link', () => {
   });
 });
 
+test('start-up wires settings and Fast Money, publishes the panel, then wires editor and personalization', async ({ page }) => {
+  await page.addInitScript(() => {
+    window.__wired = [];
+    const ZB = (window.ZB = window.ZB || {});
+    // whatever the page later installs under these names, its wire is seen here
+    for (const name of ['Settings', 'FmPanel', 'Editor', 'Personalize']) {
+      let part = {};
+      Object.defineProperty(ZB, name, {
+        configurable: true,
+        get() {
+          const seen = Object.create(part);
+          seen.wire = (api) => {
+            window.__wired.push([name, !!ZB.Panel, typeof api.act]);
+            return typeof part.wire === 'function' ? part.wire(api) : undefined;
+          };
+          return seen;
+        },
+        set(v) { part = v || {}; },
+      });
+    }
+  });
+  await openPanel(page);
+  expect(await page.evaluate(() => window.__wired)).toEqual([
+    ['Settings', false, 'function'], ['FmPanel', false, 'function'],
+    ['Editor', true, 'function'], ['Personalize', true, 'function'],
+  ]);
+});
+
 test('the first press unlocks the audio; CORTAR EFECTOS drops what is pending', async ({ page }) => {
   await openPanel(page, { clock: 'paused' });
   await page.evaluate(() => {

@@ -400,14 +400,19 @@
     win.addEventListener('keydown', unlockAudio, true);
 
     // 5. the panel, then what the other regions need
-    view = ZB.createPanelView(doc, api);
-    ZB.wirePanelKeys(win, doc, api, ui);
-    ZB.Panel = api;
-    [ZB.Settings, ZB.FmPanel, ZB.Editor, ZB.Personalize].forEach(function (part) {
+    function wire(part) {
       if (part && typeof part.wire === 'function') {
         try { part.wire(api); } catch (e) { /* the rest of the panel still works */ }
       }
-    });
+    }
+    view = ZB.createPanelView(doc, api);
+    ZB.wirePanelKeys(win, doc, api, ui);
+    wire(ZB.Settings);
+    wire(ZB.FmPanel);
+    // the editor and the personalization window find the panel published
+    ZB.Panel = api;
+    wire(ZB.Editor);
+    wire(ZB.Personalize);
 
     // 6. first drawing and first message
     applyBrand();
