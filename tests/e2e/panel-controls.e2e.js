@@ -150,7 +150,7 @@ test('the strike guard: 500 ms apart is one strike, 800 ms two, a held key one',
   expect(await strikes()).toBe(2);
 });
 
-test('key 9, and any key while the help is up, do nothing; F1 toggles the help', async ({ page, context, baseURL }) => {
+test('key 9 does nothing; F1 toggles the help, under which the game keys still act', async ({ page, context, baseURL }) => {
   const peer = await openPeer(context, baseURL);
   await openPanel(page);
   await page.keyboard.press('Enter');
@@ -166,11 +166,10 @@ test('key 9, and any key while the help is up, do nothing; F1 toggles the help',
   await page.keyboard.press('F1');
   await expect(page.locator('#helpDlg')).toBeVisible();
   await expect(page.locator('#helpTitle')).toHaveText('Atajos de teclado');
-  for (const k of ['Digit1', 'KeyA', 'KeyX', 'KeyW', 'KeyD', 'Enter', 'Backspace', 'Control+KeyZ']) await page.keyboard.press(k);
   await page.keyboard.press('F1');
   await expect(page.locator('#helpDlg')).toBeHidden();
   await page.keyboard.press('F1');
-  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape'); // closes the help and does nothing else
   await expect(page.locator('#helpDlg')).toBeHidden();
   // the header button opens it too, and "Cerrar" closes it
   await page.click('#btnHelp');
@@ -181,6 +180,14 @@ test('key 9, and any key while the help is up, do nothing; F1 toggles the help',
   expect(await plays(page)).toEqual([]);
   await page.waitForTimeout(200);
   expect(await sent()).toBe(n0);
+
+  // the help is no dialog that suspends the keys: it stays up, the key acts
+  await page.keyboard.press('F1');
+  await page.keyboard.press('Digit1');
+  await page.keyboard.press('KeyA');
+  await expect(page.locator('#helpDlg')).toBeVisible();
+  const s = await state(page);
+  expect([s.phase, s.control, s.q.answers[0].shown]).toEqual(['PLAY', 'A', true]);
 });
 
 test('keys act by position, not by the printed letter; typing in a field is not a key', async ({ page }) => {

@@ -39,11 +39,14 @@
     return !!a.isContentEditable;
   }
 
-  // Any dialog of the panel over the page (help, settings, personalization,
-  // editor) suspends the game keys.
+  // The settings, personalization and editor dialogs suspend the game keys;
+  // the help does not (Escape closes it), and the yes/no question has its own.
   function dialogOpen(doc) {
     var veils = doc.querySelectorAll('.veil');
-    for (var i = 0; i < veils.length; i++) if (!veils[i].hidden) return true;
+    for (var i = 0; i < veils.length; i++) {
+      var v = veils[i];
+      if (!v.hidden && v.id !== 'helpDlg' && v.id !== 'confirmDlg') return true;
+    }
     return !!doc.querySelector('dialog[open]');
   }
 
