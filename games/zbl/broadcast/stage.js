@@ -439,7 +439,8 @@
   function collect() {
     const ids = ['viewport', 'stage', 'roundNum', 'roundType', 'poolValue', 'pool', 'nameA', 'nameB', 'scoreA', 'scoreB',
       'teamA', 'teamB', 'board', 'tiles', 'question', 'qText', 'fm', 'banner', 'intro', 'xLayer', 'final', 'confetti',
-      'fTitle', 'fTeam', 'fScore', 'waiting', 'wText', 'flash', 'logoTop', 'brandTop', 'logoWait', 'brandWait', 'hint'];
+      'fTitle', 'fTeam', 'fScore', 'waiting', 'wText', 'flash', 'logoTop', 'brandTop', 'logoWait', 'brandWait', 'hint',
+      'fmTeam', 'fmBoard', 'fmRows', 'fmTotal', 'fmGoalV', 'fmTotalV', 'fmClock', 'fmTime', 'fmTag'];
     ids.forEach((id) => { B.el[id] = document.getElementById(id); });
     TEAMS.forEach((t) => { B.el['strikes' + t] = Array.from(document.querySelectorAll('#strikes' + t + ' .strike')); });
   }
