@@ -33,6 +33,7 @@ while xwininfo -id "$splash" >/dev/null 2>&1; do
   sleep 0.1
 done
 wait_size "$library" 1180x760
+[ "$(min_size "$library")" = 900x600 ] || fail "library minimum size $(min_size "$library")"
 sleep 2
 import -window root "$artifacts/library.png"
 
@@ -50,8 +51,30 @@ until panel=$(windows '^Zumbalo — Panel de control$' --onlyvisible) && [ -n "$
 done
 width=$(size "$panel" | cut -dx -f1)
 [ "$width" -ge 1900 ] || fail "maximised panel is only $(size "$panel")"
+[ "$(min_size "$panel")" = 960x540 ] || fail "panel minimum size $(min_size "$panel")"
 
-# The panel's zoom keys.
+# The panel asked for its broadcast window: 1280x720, not maximised.
+wait_log 'zbl-panel open-broadcast null'
+wait_windows '^Zumbalo — Broadcast$' 1 --onlyvisible
+broadcast=$(windows '^Zumbalo — Broadcast$' --onlyvisible)
+wait_size "$broadcast" 1280x720
+maximised "$broadcast" && fail "broadcast opened maximised"
+[ "$(min_size "$broadcast")" = 960x540 ] || fail "broadcast minimum size $(min_size "$broadcast")"
+
+# Restoring the panel (double click on openbox's title bar) gives 1400x900;
+# it does not shrink below 960x540.
+deadline=$((SECONDS + 10))
+while maximised "$panel"; do
+  [ $SECONDS -lt $deadline ] || fail "panel not restored"
+  xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
+  xdotool mousemove 960 8 click --repeat 2 --delay 80 1
+  sleep 0.5
+done
+wait_size "$panel" 1400x900
+xdotool windowsize "$panel" 300 200
+wait_size "$panel" 960x540
+
+# The panel's zoom keys; back at 100 the panel lets the windows close.
 xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers ctrl+plus
 wait_log 'zbl-panel panel-zoom 110' 5
@@ -64,7 +87,8 @@ wait_log 'main bc desde-panel'
 wait_log 'main open-game-again null'
 [ "$(windows '^Zumbalo — Panel de control$' --onlyvisible | wc -l)" -eq 1 ] || fail "a second panel window"
 
-# The library closes first; the panel keeps running; the process ends with it.
+# The library closes first; the panel keeps running; the process ends with
+# the game's windows.
 wait_log 'zbl-panel panel-alive'
 wait_exit 20
 [ "$exit_code" -eq 0 ] || fail "launcher exit code $exit_code"

@@ -72,8 +72,9 @@ wait_exit() {
 }
 
 # windows <title regex> [--onlyvisible]: ids of the launcher's windows.
+# (--all: by default xdotool lists windows matching the pid OR the title.)
 windows() {
-  xdotool search ${2:-} --pid "$launcher_pid" --name "$1" 2>/dev/null || true
+  xdotool search --all ${2:-} --pid "$launcher_pid" --name "$1" 2>/dev/null || true
 }
 
 # wait_windows <title regex> <count> [--onlyvisible]
@@ -87,6 +88,12 @@ wait_windows() {
 
 # size <window id>: "WIDTHxHEIGHT" of its content.
 size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
+
+# min_size <window id>: "WIDTHxHEIGHT" the window asks the window manager
+# to keep as its minimum.
+min_size() {
+  xprop -id "$1" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1x\2/p'
+}
 
 # wait_size <window id> <WxH>: the window manager may take a moment.
 wait_size() {

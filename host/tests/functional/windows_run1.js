@@ -39,9 +39,27 @@
 
   if (page === '/games/zbl/control.html') {
     log('panel-storage ' + localStorage.getItem('velm.test.run'));
-    // Page zoom narrows the layout viewport inside an unchanged window.
+    bridge.invoke('open_broadcast', { id: 'zbl' }).then(function (value) {
+      log('open-broadcast ' + JSON.stringify(value));
+    }, function (error) {
+      log('open-broadcast-error ' + error);
+    });
+    // Page zoom narrows the layout viewport inside an unchanged window;
+    // resizing the window leaves the ratio alone. Back at 100 after a zoom,
+    // the test has looked at the panel: the windows may close.
+    var zoom = 100;
+    var zoomed = false;
     window.addEventListener('resize', function () {
-      log('panel-zoom ' + Math.round((outerWidth / innerWidth) * 100));
+      var now = Math.round((outerWidth / innerWidth) * 100);
+      if (now === zoom) return;
+      zoom = now;
+      log('panel-zoom ' + now);
+      if (now !== 100) {
+        zoomed = true;
+      } else if (zoomed) {
+        zoomed = false;
+        channel.postMessage('desde-panel');
+      }
     });
     channel.onmessage = function (event) {
       if (event.data !== 'cierra') return;
@@ -50,7 +68,11 @@
         log('panel-alive').then(function () { bridge.window.close(); });
       }, 2500);
     };
-    // Time for the test to look at the panel first.
-    setTimeout(function () { channel.postMessage('desde-panel'); }, 4000);
+  }
+
+  if (page === '/games/zbl/broadcast.html') {
+    channel.onmessage = function (event) {
+      if (event.data === 'cierra') bridge.window.close();
+    };
   }
 })();
