@@ -7,7 +7,7 @@ test('in SETUP only what makes sense is enabled, over a muted preview', async ({
   await openPanel(page);
   const disabled = ['#btnPlayA', '#btnPlayB', '#btnStrike', '#btnX0', '#btnResetStrikes', '#btnPoolA', '#btnPoolB',
     '#btnResetRound', '#btnEndGame', '#btnAnimate', '#btnToggleQ', '#btnUndo'];
-  const enabled = ['#btnMain', '#btnWaiting', '#btnNewGame', '#btnDupe', '#btnEsp', '#btnTime', '#btnEdit',
+  const enabled = ['#btnMain', '#btnWaiting', '#btnNewGame', '#btnDupe', '#btnEsp', '#btnTime', '#btnEditQ',
     '#btnBroadcast', '#btnHelp', '#gameSel', '#qSel', '#themeSel', '#nameA', '#nameB'];
   for (const sel of disabled) await expect(page.locator(sel), sel).toBeDisabled();
   for (const sel of enabled) await expect(page.locator(sel), sel).toBeEnabled();

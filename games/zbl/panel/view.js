@@ -11,7 +11,7 @@
     ['btnMain', 'btnWaiting', 'btnUndo', 'btnPoolA', 'btnPoolB', 'btnResetRound', 'btnEndGame', 'btnNewGame',
       'faceoffNote', 'faceoffText', 'faceoffA', 'faceoffB', 'teamBoxA', 'teamBoxB', 'btnPlayA', 'btnPlayB',
       'nameA', 'nameB', 'scoreA', 'scoreB', 'gameSel', 'qSel', 'qSelCap', 'qText', 'btnToggleQ', 'btnAnimate',
-      'btnEdit', 'ansNote', 'answers', 'btnStrike', 'btnResetStrikes', 'btnX0', 'btnDupe', 'btnEsp', 'btnTime',
+      'btnEditQ', 'ansNote', 'answers', 'btnStrike', 'btnResetStrikes', 'btnX0', 'btnDupe', 'btnEsp', 'btnTime',
       'themeSel', 'sbNameA', 'sbNameB', 'sbScoreA', 'sbScoreB', 'sbLog', 'chGame', 'chRound', 'chType',
       'chPhase', 'chControlBox', 'chControl', 'chStrikes', 'chPool', 'hint', 'conn', 'connTxt', 'btnBroadcast',
     ].forEach(function (id) { el[id] = $(id); });
@@ -84,7 +84,7 @@
     on(el.btnNewGame, function () { P.newGameAll(); });
     on(el.btnToggleQ, function () { P.act('toggleQuestion'); });
     on(el.btnAnimate, function () { P.act('animate'); });
-    on(el.btnEdit, function () {
+    on(el.btnEditQ, function () {
       if (ZB.Editor && typeof ZB.Editor.open === 'function') ZB.Editor.open();
     });
     on(el.btnStrike, function () { P.strike(); });
