@@ -236,9 +236,14 @@
     });
   }
 
+  // Rebuilds the eight slots for the question in play when the board identity changed.
+  B.buildBoard = function buildBoard(q) {
+    return ZB.bcBoard.build(B, q, B.layout);
+  };
+
   function renderBoard(s, reset, attract) {
     const q = isRecord(s.q) ? s.q : null;
-    ZB.bcBoard.build(B, q, B.layout);
+    B.buildBoard(q);
     const answers = ZB.bcBoard.answersOf(q);
     B.tiles.forEach((tile, i) => {
       const a = answers[i];
@@ -455,7 +460,7 @@
     });
     writeName('A', 'EQUIPO A');
     writeName('B', 'EQUIPO B');
-    ZB.bcBoard.build(B, null, B.layout);
+    B.buildBoard(null);
     B.tiles.forEach((tile) => tile.classList.add('empty'));
     B.fit();
     window.addEventListener('resize', B.fit);
