@@ -51,6 +51,19 @@ function panelHtml() {
     `<script>${PANEL_SCRIPT}</script></head><body></body></html>`;
 }
 
+// Pauses the page clock 300 ms ahead of the page's now. On a loaded machine
+// that moment can already be past when the call lands, so aim again.
+async function pauseSoon(page) {
+  for (let tries = 0; ; tries++) {
+    try {
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 300));
+      return;
+    } catch (e) {
+      if (tries >= 5 || !/past/.test(String(e.message))) throw e;
+    }
+  }
+}
+
 class Rig {
   constructor(context, panel) {
     this.context = context;
@@ -65,7 +78,7 @@ class Rig {
     await bc.setViewportSize(viewport);
     await bc.goto('/games/zbl/broadcast.html');
     await bc.evaluate(() => document.fonts.ready);
-    if (clock) await bc.clock.pauseAt(await bc.evaluate(() => Date.now() + 300));
+    if (clock) await pauseSoon(bc);
     this.bc = bc;
     return bc;
   }
