@@ -6,36 +6,10 @@
 //  2. the broadcast's frame times while its counters run.
 // Prints figures only. Needs VELMORA_BIN (default build/velmora) and
 // CHROMIUM_PATH (default /usr/bin/chromium).
-const { chromium } = require('@playwright/test');
-const { spawn } = require('node:child_process');
-const path = require('node:path');
+const { startServer, launchBrowser, percentile: pct } = require('./lib/browser');
 
-const BIN = process.env.VELMORA_BIN || path.join(__dirname, '..', 'build', 'velmora');
-const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const ACTIONS = Number(process.env.BENCH_ACTIONS) || 1000;
 const COUNTS = 12;
-
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const proc = spawn(BIN, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    const onData = (chunk) => {
-      out += chunk;
-      const m = /abre (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
-      if (m) resolve({ proc, base: m[1] });
-    };
-    proc.stdout.on('data', onData);
-    proc.stderr.on('data', onData);
-    proc.on('error', reject);
-    proc.on('exit', (code) => reject(new Error('velmora --serve ended early (' + code + '): ' + out)));
-  });
-}
-
-function pct(list, p) {
-  const s = [...list].sort((a, b) => a - b);
-  if (!s.length) return NaN;
-  return s[Math.min(s.length - 1, Math.max(0, Math.ceil((p / 100) * s.length) - 1))];
-}
 
 const ms = (v) => v.toFixed(2).padStart(8) + ' ms';
 
@@ -66,12 +40,9 @@ function instrumentPanel() {
 
 async function main() {
   const { proc, base } = await startServer();
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-timer-throttling',
-      '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
-      '--autoplay-policy=no-user-gesture-required'],
-  });
+  const browser = await launchBrowser(['--disable-background-timer-throttling',
+    '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
+    '--autoplay-policy=no-user-gesture-required']);
   try {
     const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
     const panel = await context.newPage();

@@ -2,40 +2,13 @@
 // The panel's commit (save + send + redraw) over 1,000 operator actions, in
 // chromium against browser mode. Prints p50 and p95 in milliseconds.
 //   VELMORA_BIN=build/velmora node bench/panel.bench.js
-const { chromium } = require('@playwright/test');
-const { spawn } = require('node:child_process');
-const path = require('node:path');
+const { startServer, launchBrowser, percentile } = require('./lib/browser');
 
 const ACTIONS = 1000;
 
-function startServer(bin) {
-  return new Promise((resolve, reject) => {
-    const proc = spawn(bin, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error('the server printed no address')), 15000);
-    proc.on('error', reject);
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = /https?:\/\/[^\s]+/.exec(out);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ proc, url: m[0].replace(/\/$/, '') });
-      }
-    });
-  });
-}
-
-function pct(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
-
 async function main() {
-  const bin = process.env.VELMORA_BIN || path.join(__dirname, '..', 'build', 'velmora');
-  const { proc, url } = await startServer(bin);
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
-    args: ['--disable-gpu', '--no-first-run'],
-  });
+  const { proc, base: url } = await startServer();
+  const browser = await launchBrowser();
   try {
     const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
     const page = await context.newPage();
@@ -68,11 +41,10 @@ async function main() {
       }
       return out;
     }, ACTIONS);
-    const sorted = times.slice().sort((a, b) => a - b);
     await page.waitForTimeout(300);
     const received = await peer.evaluate(() => window.__n);
-    console.log(`panel commit over ${ACTIONS} actions: p50 ${pct(sorted, 50).toFixed(3)} ms, p95 ${pct(sorted, 95).toFixed(3)} ms` +
-      ` (max ${sorted[sorted.length - 1].toFixed(3)} ms; broadcast received ${received})`);
+    console.log(`panel commit over ${ACTIONS} actions: p50 ${percentile(times, 50).toFixed(3)} ms, p95 ${percentile(times, 95).toFixed(3)} ms` +
+      ` (max ${Math.max(...times).toFixed(3)} ms; broadcast received ${received})`);
   } finally {
     await browser.close();
     proc.kill('SIGINT');
