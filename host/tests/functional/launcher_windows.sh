@@ -85,7 +85,7 @@ wait_log 'zbl-panel panel-zoom 100' 5
 # the same panel forward.
 wait_log 'main bc desde-panel'
 wait_log 'main open-game-again null'
-[ "$(windows '^Zumbalo — Panel de control$' --onlyvisible | wc -l)" -eq 1 ] || fail "a second panel window"
+wait_windows '^Zumbalo — Panel de control$' 1 --onlyvisible
 
 # The library closes first; the panel keeps running; the process ends with
 # the game's windows.

@@ -73,8 +73,20 @@ wait_exit() {
 
 # windows <title regex> [--onlyvisible]: ids of the launcher's windows.
 # (--all: by default xdotool lists windows matching the pid OR the title.)
+# A search walks the whole window tree and comes back short when a window
+# goes away during the walk (the library closes while the panel is checked),
+# so only an answer seen twice in a row counts.
 windows() {
-  xdotool search --all ${2:-} --pid "$launcher_pid" --name "$1" 2>/dev/null || true
+  local last now tries=0
+  last=$(xdotool search --all ${2:-} --pid "$launcher_pid" --name "$1" 2>/dev/null || true)
+  while [ $tries -lt 20 ]; do
+    sleep 0.05
+    now=$(xdotool search --all ${2:-} --pid "$launcher_pid" --name "$1" 2>/dev/null || true)
+    [ "$now" = "$last" ] && break
+    last=$now
+    tries=$((tries + 1))
+  done
+  [ -z "$last" ] || printf '%s\n' "$last"
 }
 
 # wait_windows <title regex> <count> [--onlyvisible]
