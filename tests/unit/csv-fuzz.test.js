@@ -7,19 +7,11 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { loadPage, ROOT } = require('./helpers/load');
+const { prng } = require('./helpers/prng');
 
 const { ZB } = loadPage();
 const INPUTS = 100000;
 const SLOW_MS = 1000;
-
-function mulberry32(seed) {
-  return function () {
-    seed = (seed + 0x6D2B79F5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const ERRORS = {
   game: [
@@ -152,7 +144,7 @@ test('fuzz: random and mutated files give a bank or a known error', { timeout: 1
   const fixtures = fs.readdirSync(dir).sort().map((f) => Array.from(fs.readFileSync(path.join(dir, f))));
   fixtures.push(Array.from(Buffer.from(ZB.bankToCSV(ZB.DEFAULT_BANK), 'utf8')));
   fixtures.push(Array.from(Buffer.from(ZB.fmBankToCSV(ZB.DEFAULT_FM_BANK), 'utf8')));
-  const rnd = mulberry32(20240611);
+  const rnd = prng(20240611).next;
   let slowest = 0;
   let banks = 0;
   for (let n = 0; n < INPUTS; n++) {

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage, memoryStorage } = require('./helpers/load');
-const { prng } = require('../fixtures/rules-prng');
+const { prng } = require('./helpers/prng');
 const { BANK, WIDE, ODD } = require('../fixtures/rules-banks');
 
 const STEPS = 10000;
