@@ -170,16 +170,6 @@
 
   // ---- render ----
 
-  function themeOf(id) {
-    if (typeof ZB.theme === 'function') return ZB.theme(id);
-    const list = Array.isArray(ZB.THEMES) ? ZB.THEMES : [];
-    return list.find((t) => t.id === id) || list[0] || { id: 'clasico' };
-  }
-
-  function teamNameOf(s, t) {
-    return typeof ZB.teamName === 'function' ? ZB.teamName(s, t) : 'EQUIPO ' + t;
-  }
-
   function nameSize(n) {
     if (n <= 8) return 40;
     if (n <= 12) return 34;
@@ -216,7 +206,7 @@
     const phase = s.phase;
     TEAMS.forEach((t) => {
       const panel = B.el['team' + t];
-      writeName(t, teamNameOf(s, t));
+      writeName(t, ZB.teamName(s, t));
       const score = scoreOf(s, t);
       const held = B.hold && B.hold.team === t ? B.hold.points : 0;
       B.num(t, B.el['score' + t], score - held, reset, 1400);
@@ -281,12 +271,12 @@
     if (s.winner === 'A' || s.winner === 'B') {
       const t = s.winner;
       return {
-        title: '¡GANADOR!', team: teamNameOf(s, t), line: t === 'A' ? 'var(--team-a)' : 'var(--team-b)',
+        title: '¡GANADOR!', team: ZB.teamName(s, t), line: t === 'A' ? 'var(--team-a)' : 'var(--team-b)',
         score: scoreOf(s, t), confetti: true,
       };
     }
     return {
-      title: '¡EMPATE!', team: teamNameOf(s, 'A') + '  ·  ' + teamNameOf(s, 'B'), line: '#fff',
+      title: '¡EMPATE!', team: ZB.teamName(s, 'A') + '  ·  ' + ZB.teamName(s, 'B'), line: '#fff',
       score: scoreOf(s, 'A'), confetti: false,
     };
   }
@@ -330,7 +320,7 @@
     const fmOn = s.mode === 'fm' && isRecord(s.fm);
     toggle(st, 'mode-fm', fmOn);
 
-    const th = themeOf(s.theme);
+    const th = ZB.theme(s.theme);
     B.layout = th.board === 'lista' ? 'lista' : 'tablero';
     setAttr(st, 'data-theme', text(th.id));
     setAttr(st, 'data-board', B.layout);
@@ -476,10 +466,8 @@
     watchPointer();
     requestAnimationFrame(frame);
 
-    if (typeof ZB.createLink === 'function') {
-      B.link = ZB.createLink('broadcast', onMessage);
-      B.link.send('hello');
-      B.pingTimer = setInterval(() => B.link.send('ping'), PING_MS);
-    }
+    B.link = ZB.createLink('broadcast', onMessage);
+    B.link.send('hello');
+    B.pingTimer = setInterval(() => B.link.send('ping'), PING_MS);
   };
 })(globalThis.ZB = globalThis.ZB || {});

@@ -305,7 +305,7 @@
       }
       info.custom = true;
       var sync = kind === 'fm'
-        ? function (s) { if (typeof ZB.syncFmQuestions === 'function') ZB.syncFmQuestions(s, fmInfo.bank); }
+        ? function (s) { ZB.syncFmQuestions(s, fmInfo.bank); }
         : function (s) { ZB.syncGameQuestion(s, bankInfo.bank); };
       sync(state);
       history = history.map(function (json) {
