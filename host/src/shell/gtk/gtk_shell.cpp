@@ -266,18 +266,16 @@ void on_view_close(WebKitWebView*, gpointer data) {
 }
 
 void set_window_icon(const pages::PageStore& store) {
-  for (const char* path : {"img/icon.png", "icon/velmora.png"}) {
-    if (!store.contains(path)) {
-      continue;
-    }
-    const auto page = store.find(path);
-    auto loader = adopt(gdk_pixbuf_loader_new());
-    if (gdk_pixbuf_loader_write(loader.get(), page->bytes.data(), page->bytes.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
-      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
-        gtk_window_set_default_icon(pixbuf);
-        return;
-      }
+  constexpr const char* kIcon = "img/icon.png";
+  if (!store.contains(kIcon)) {
+    return;
+  }
+  const auto page = store.find(kIcon);
+  auto loader = adopt(gdk_pixbuf_loader_new());
+  if (gdk_pixbuf_loader_write(loader.get(), page->bytes.data(), page->bytes.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
+      gtk_window_set_default_icon(pixbuf);
     }
   }
 }
