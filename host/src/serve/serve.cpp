@@ -17,8 +17,8 @@ Reply answer(const pages::PageStore& store, std::string_view method, std::string
   }
   const auto query = target.find_first_of("?#");
   const std::string_view path = target.substr(0, query);
-  const std::string decoded = pages::percent_decode(path);
-  if (decoded.find('\0') != std::string::npos) {
+  // A NUL can only arrive raw or as "%00"; the lookup decodes the rest.
+  if (path.find('\0') != std::string_view::npos || path.find("%00") != std::string_view::npos) {
     return {400, "text/plain; charset=utf-8", "Solicitud no válida\n"};
   }
   auto page = store.find(path);
