@@ -1,0 +1,28 @@
+// Small readers every page script shares: records, whole numbers and texts
+// cut by characters. Characters are code points, never UTF-16 units, so a cut
+// never splits an emoji or an accented letter written as a pair.
+(function (ZB) {
+  'use strict';
+
+  ZB.isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+  // A finite number truncated to a whole one and kept within [lo, hi];
+  // anything else gives the default.
+  ZB.toInt = (v, d = 0, lo, hi) => {
+    if (typeof v !== 'number' || !Number.isFinite(v)) return d;
+    let n = Math.trunc(v);
+    if (lo !== undefined && n < lo) n = lo;
+    if (hi !== undefined && n > hi) n = hi;
+    return n;
+  };
+
+  ZB.charCount = (s) => Array.from(String(s)).length;
+
+  // The first `max` characters of a text.
+  ZB.cutChars = (s, max) => {
+    const t = String(s);
+    // every code point takes at least one unit, so a short text is already short
+    if (t.length <= max) return t;
+    return Array.from(t).slice(0, max).join('');
+  };
+})(globalThis.ZB = globalThis.ZB || {});
