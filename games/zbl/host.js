@@ -21,7 +21,7 @@
         await b.invoke('open_broadcast', { id: 'zbl' });
         return null;
       }
-      let w = null;
+      let w;
       try { w = window.open('broadcast.html', 'zbl_broadcast', 'width=1280,height=720'); } catch (e) { w = null; }
       if (!w) throw new Error('El navegador bloqueó la ventana: permite las ventanas emergentes');
       return w;
