@@ -3,15 +3,12 @@
 #include <span>
 #include <string_view>
 
+#include "commands/command.h"
+
 namespace velmora::app {
 
-// The games the host can open windows for. The library page keeps its own,
-// richer list.
-struct Game {
-  std::string_view id;
-  std::string_view name;
-  bool available;
-};
+// The games the host can open windows for.
+using Game = commands::Game;
 
 std::span<const Game> catalogue();
 

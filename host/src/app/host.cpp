@@ -1,7 +1,6 @@
 #include "app/host.h"
 
 #include "app/bridge.h"
-#include "app/window_defs.h"
 #include "commands/files.h"
 #include "commands/system.h"
 #include "commands/testing.h"
@@ -10,7 +9,7 @@
 namespace velmora::app {
 
 Host::Host(shell::Shell& shell, shell::Platform& platform, Options options)
-    : shell_(shell), services_{shell, platform}, dispatcher_(services_, tasks_) {
+    : shell_(shell), services_{shell, platform, windows_}, dispatcher_(services_, tasks_) {
   dispatcher_.add(commands::window_commands());
   dispatcher_.add(commands::file_commands());
   dispatcher_.add(commands::system_commands());

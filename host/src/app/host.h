@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "app/window_defs.h"
 #include "commands/command.h"
 #include "commands/dispatcher.h"
 #include "commands/tasks.h"
@@ -31,6 +32,7 @@ class Host {
 
  private:
   shell::Shell& shell_;
+  AppWindows windows_;
   commands::Services services_;
   // Declared before the runner: running tasks still reach the dispatcher
   // until the runner has joined them.

@@ -60,4 +60,14 @@ shell::WindowDef broadcast_window(const Game& game) {
   return def;
 }
 
+std::optional<Game> AppWindows::find_game(std::string_view id) const {
+  return app::find_game(id);
+}
+shell::WindowDef AppWindows::panel_window(const Game& game) const {
+  return app::panel_window(game);
+}
+shell::WindowDef AppWindows::broadcast_window(const Game& game) const {
+  return app::broadcast_window(game);
+}
+
 }  // namespace velmora::app

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -28,10 +29,35 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What handlers reach: the windows and the operating system.
+// A game the host can open windows for.
+struct Game {
+  std::string_view id;
+  std::string_view name;
+  bool available;
+};
+
+// The program's games and the windows it makes, as the window commands see
+// them; the app implements it.
+class Windows {
+ public:
+  virtual ~Windows() = default;
+
+  // Exact, case-sensitive lookup in the catalogue.
+  virtual std::optional<Game> find_game(std::string_view id) const = 0;
+  // A game's two windows.
+  virtual shell::WindowDef panel_window(const Game& game) const = 0;
+  virtual shell::WindowDef broadcast_window(const Game& game) const = 0;
+  // Labels of the two start windows.
+  virtual std::string_view splash_label() const = 0;
+  virtual std::string_view main_label() const = 0;
+};
+
+// What handlers reach: the windows, the program's games and window
+// definitions, and the operating system.
 struct Services {
   shell::Shell& shell;
   shell::Platform& platform;
+  const Windows& windows;
 };
 
 // A text argument, checked by the dispatcher before the handler runs.

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "app/catalogue.h"
-#include "app/window_defs.h"
 #include "commands/tasks.h"
 
 namespace velmora::commands {
@@ -12,15 +10,13 @@ namespace {
 
 Outcome finish_splash(const Call& call) {
   auto& shell = call.services.shell;
+  const auto& windows = call.services.windows;
   try {
-    on_window(shell, [&shell] {
-      if (shell.has_window(app::kMainLabel)) {
-        shell.show(app::kMainLabel);
-        shell.focus(app::kMainLabel);
-      }
-      if (shell.has_window(app::kSplashLabel)) {
-        shell.close(app::kSplashLabel);
-      }
+    // The shell skips a label that has no window.
+    on_window(shell, [&shell, &windows] {
+      shell.show(windows.main_label());
+      shell.focus(windows.main_label());
+      shell.close(windows.splash_label());
     });
   } catch (const std::exception&) {
     // Never fails: a window that cannot be shown or closed is skipped.
@@ -29,15 +25,16 @@ Outcome finish_splash(const Call& call) {
 }
 
 // Brings the window forward when it exists, else makes it.
-Outcome open_window(const Call& call, shell::WindowDef (*make)(const app::Game&)) {
-  const auto game = app::find_game(call.text("id"));
+Outcome open_window(const Call& call, shell::WindowDef (Windows::*make)(const Game&) const) {
+  const auto& windows = call.services.windows;
+  const auto game = windows.find_game(call.text("id"));
   if (!game) {
     return Outcome::failure(std::string(kUnknownGame));
   }
   if (!game->available) {
     return Outcome::failure(std::string(game->name) + std::string(kNotAvailable));
   }
-  const shell::WindowDef def = make(*game);
+  const shell::WindowDef def = (windows.*make)(*game);
   auto& shell = call.services.shell;
   auto error = on_window(shell, [&shell, &def]() -> std::optional<std::string> {
     if (shell.has_window(def.label)) {
@@ -55,10 +52,10 @@ Outcome open_window(const Call& call, shell::WindowDef (*make)(const app::Game&)
 }
 
 Outcome open_game(const Call& call) {
-  return open_window(call, app::panel_window);
+  return open_window(call, &Windows::panel_window);
 }
 Outcome open_broadcast(const Call& call) {
-  return open_window(call, app::broadcast_window);
+  return open_window(call, &Windows::broadcast_window);
 }
 
 constexpr std::array kIdParams = {Param{"id", 64}};

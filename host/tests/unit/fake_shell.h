@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bridge.h"
+#include "commands/command.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
 
@@ -193,6 +194,39 @@ class FakePlatform : public shell::Platform {
 
  private:
   std::mutex mutex_;
+};
+
+// A catalogue and window definitions of the test's own, for running the
+// window commands without the app's.
+class FakeWindows : public commands::Windows {
+ public:
+  std::vector<commands::Game> games;
+
+  std::optional<commands::Game> find_game(std::string_view id) const override {
+    for (const auto& game : games) {
+      if (game.id == id) {
+        return game;
+      }
+    }
+    return std::nullopt;
+  }
+  shell::WindowDef panel_window(const commands::Game& game) const override {
+    return def(std::string(game.id) + "/panel", game);
+  }
+  shell::WindowDef broadcast_window(const commands::Game& game) const override {
+    return def(std::string(game.id) + "/tv", game);
+  }
+  std::string_view splash_label() const override { return "start"; }
+  std::string_view main_label() const override { return "home"; }
+
+ private:
+  static shell::WindowDef def(std::string label, const commands::Game& game) {
+    shell::WindowDef d;
+    d.page = label + ".html";
+    d.label = std::move(label);
+    d.title = std::string(game.name);
+    return d;
+  }
 };
 
 // Reply helpers: {"ok":true,"value":...} / {"ok":false,"error":"..."}.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/bridge.h"
 #include "app/host.h"
+#include "commands/dispatcher.h"
+#include "commands/windows.h"
 #include "fake_shell.h"
 
 namespace velmora::testing {
@@ -137,6 +140,48 @@ TEST_F(WindowCommands, ClosingTheLibraryKeepsTheGameRunningUntilItsLastWindow) {
   EXPECT_FALSE(shell.ended);
   shell.close("zbl-broadcast");
   EXPECT_TRUE(shell.ended);
+}
+
+// The window commands with a catalogue and definitions other than the app's:
+// they make exactly what they are handed, and know no game of their own.
+TEST(WindowCommandsHandedIn, UseOnlyTheCatalogueAndDefinitionsTheyAreGiven) {
+  FakeShell shell;
+  FakePlatform platform;
+  FakeWindows windows;
+  windows.games = {{"abc", "Ábaco", true}, {"off", "Apagado", false}};
+  struct Commands {
+    explicit Commands(commands::Services s) : services(s), dispatcher(services, tasks) {
+      dispatcher.add(commands::window_commands());
+    }
+    commands::Services services;
+    commands::Dispatcher dispatcher;
+    commands::TaskRunner tasks;
+  } run{{shell, platform, windows}};
+  shell.on_message([&](shell::PageMessage message) {
+    app::handle_message(run.dispatcher, shell, std::move(message));
+  });
+  shell::WindowDef start;
+  start.label = "start";
+  shell::WindowDef home;
+  home.label = "home";
+  home.visible = false;
+  ASSERT_EQ(shell.create_window(start), std::nullopt);
+  ASSERT_EQ(shell.create_window(home), std::nullopt);
+
+  EXPECT_TRUE(ok_with(shell.invoke("start", "finish_splash"), nullptr));
+  EXPECT_EQ(shell.closed, std::vector<std::string>{"start"});
+  EXPECT_TRUE(shell.windows.at("home").visible);
+  EXPECT_EQ(shell.windows.at("home").focuses, 1);
+
+  EXPECT_TRUE(ok_with(shell.invoke("home", "open_game", {{"id", "abc"}}), nullptr));
+  EXPECT_TRUE(ok_with(shell.invoke("home", "open_broadcast", {{"id", "abc"}}), nullptr));
+  EXPECT_EQ(shell.windows.at("abc/panel").def.page, "abc/panel.html");
+  EXPECT_EQ(shell.windows.at("abc/tv").def.title, "Ábaco");
+
+  EXPECT_EQ(error_of(shell.invoke("home", "open_game", {{"id", "zbl"}})), "Juego desconocido");
+  EXPECT_EQ(error_of(shell.invoke("home", "open_broadcast", {{"id", "off"}})),
+            "Apagado todavía no está disponible");
+  EXPECT_EQ(shell.created, 4);
 }
 
 }  // namespace
