@@ -10,7 +10,7 @@
   ZB.FM_MAX_VARIANTS = 10;
 
   const isList = (v) => Array.isArray(v) && v.length > 0;
-  const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const isRecord = ZB.isRecord;
   const isQuestion = (q) => isRecord(q) && typeof q.q === 'string' && isList(q.a);
 
   // A stored game bank is accepted when it is a non-empty list of games, each

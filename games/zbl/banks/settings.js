@@ -48,16 +48,6 @@
     return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
   };
 
-  // The integer value of anything: the leading integer of its text form,
-  // after leading blanks, with an optional minus sign; null when there is
-  // none. Kept inside the safe integer range so that it stays exact.
-  ZB.intValue = function intValue(value) {
-    const m = /^\s*(-?\d+)/.exec(String(value));
-    if (!m) return null;
-    const n = Number(m[1]);
-    return Math.max(-Number.MAX_SAFE_INTEGER, Math.min(Number.MAX_SAFE_INTEGER, n)) || 0;
-  };
-
   function clamp(n, lo, hi) {
     return Math.max(lo, Math.min(hi, n));
   }
@@ -65,10 +55,6 @@
   // Integer value where no value and 0 give the default.
   function intOr(value, dflt) {
     return ZB.intValue(value) || dflt;
-  }
-
-  function isPlainObject(v) {
-    return v !== null && typeof v === 'object' && !Array.isArray(v);
   }
 
   function knownTheme(id) {
@@ -88,7 +74,7 @@
   ZB.loadConfig = function loadConfig() {
     const cfg = ZB.clone(ZB.DEFAULT_CONFIG);
     const stored = readStored(ZB.KEYS.config);
-    if (isPlainObject(stored)) {
+    if (ZB.isRecord(stored)) {
       // defineProperty keeps a stored "__proto__" field as a plain field.
       for (const k of Object.keys(stored)) {
         Object.defineProperty(cfg, k, { value: stored[k], writable: true, enumerable: true, configurable: true });

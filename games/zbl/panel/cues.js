@@ -6,12 +6,12 @@
   // { at: ms, hold: seconds } (keep the next music waiting). Steps at 0 run at
   // once; the panel keeps the later ones as timers it can cancel.
   function play(at, cue, arg) {
-    var step = { at: at, cue: cue };
+    const step = { at: at, cue: cue };
     if (arg !== undefined) step.arg = arg;
     return step;
   }
 
-  var SIMPLE = {
+  const SIMPLE = {
     play: 'control',
     x0: 'cara',
     award: 'ganaRonda',
@@ -26,9 +26,9 @@
 
   ZB.cueSchedule = function cueSchedule(fx) {
     if (!fx || typeof fx !== 'object' || typeof fx.type !== 'string') return [];
-    var t = fx.type;
+    const t = fx.type;
     if (Object.prototype.hasOwnProperty.call(SIMPLE, t)) return [play(0, SIMPLE[t])];
-    var out = [];
+    const out = [];
     switch (t) {
       case 'round':
         if (fx.reset) out.push(play(0, 'tablero', fx.n));
@@ -41,12 +41,12 @@
         }
         out.push(play(0, 'revelar', !!fx.top));
         out.push(play(380, 'puntos'));
-        if (fx.award) out.push(play(1100, 'ganaRonda'));
+        if (fx.award) out.push(play(ZB.TIMING.winAfterReveal, 'ganaRonda'));
         break;
       case 'strike':
         out.push(play(0, 'strike'));
         if (fx.steal) out.push(play(0, 'robo'));
-        if (fx.award) out.push(play(1500, 'ganaRonda'));
+        if (fx.award) out.push(play(ZB.TIMING.winAfterSteal, 'ganaRonda'));
         break;
       case 'gameOver':
         if (fx.winner === 'TIE') {

@@ -6,24 +6,15 @@
   // and every field is then taken with its own type, so that nothing in it can
   // break the rules or the drawing later.
 
-  var PHASES = ['SETUP', 'FACEOFF', 'PLAY', 'STEAL', 'POST_ROUND', 'GAME_OVER'];
-  var HOWS = ['board', 'steal', 'stealFail', 'manual'];
-  var MAX_LIST = 1000;
-  var MAX_TEXT = 2000;
+  const PHASES = ['SETUP', 'FACEOFF', 'PLAY', 'STEAL', 'POST_ROUND', 'GAME_OVER'];
+  const HOWS = ['board', 'steal', 'stealFail', 'manual'];
+  const MAX_LIST = 1000;
+  const MAX_TEXT = 2000;
 
-  function isRec(v) {
-    return v !== null && typeof v === 'object' && !Array.isArray(v);
-  }
-  function int(v, d, lo, hi) {
-    if (typeof v !== 'number' || !isFinite(v)) return d;
-    var n = Math.trunc(v);
-    if (lo !== undefined && n < lo) n = lo;
-    if (hi !== undefined && n > hi) n = hi;
-    return n;
-  }
-  function text(v, d, max) {
-    return typeof v === 'string' ? v.slice(0, max || MAX_TEXT) : d;
-  }
+  const isRec = ZB.isRecord;
+  const int = ZB.toInt;
+  const text = (v, d, max) => (typeof v === 'string' ? ZB.cutChars(v, max || MAX_TEXT) : d);
+
   function team(v) {
     return v === 'A' || v === 'B' ? v : null;
   }
@@ -36,7 +27,7 @@
 
   function question(q) {
     if (!isRec(q)) return null;
-    var answers = q.answers.filter(isRec).slice(0, ZB.MAX_ANSWERS || 8).map(function (a) {
+    const answers = q.answers.filter(isRec).slice(0, ZB.MAX_ANSWERS || 8).map((a) => {
       return { t: text(a.t, ''), p: int(a.p, 0), shown: a.shown === true, late: a.late === true };
     });
     if (!answers.length) return null;
@@ -51,7 +42,7 @@
   // The saved state `raw` (its JSON text) as a GameState for `bank`, or null
   // when it is not one.
   ZB.restoreState = function restoreState(raw, cfg, bank) {
-    var s;
+    let s;
     try { s = JSON.parse(raw); } catch (e) { return null; }
     if (!isRec(s) || !isRec(s.teams)) return null;
     if (typeof s.phase !== 'string' || PHASES.indexOf(s.phase) < 0) return null;
@@ -59,9 +50,9 @@
     if (s.gameIndex < 0 || s.gameIndex >= bank.length) return null;
     if (s.q !== null && s.q !== undefined && !(isRec(s.q) && Array.isArray(s.q.answers))) return null;
 
-    var c = Object.assign({}, cfg, { gameIndex: s.gameIndex });
-    var out = ZB.newGame(c, bank);
-    var known = {};
+    const c = Object.assign({}, cfg, { gameIndex: s.gameIndex });
+    const out = ZB.newGame(c, bank);
+    const known = {};
     function put(k, v) { out[k] = v; known[k] = true; }
 
     put('gameName', text(s.gameName, out.gameName, 200));
@@ -72,7 +63,7 @@
     put('showQuestion', s.showQuestion === true);
     put('q', question(s.q));
     put('nextRef', ref(s.nextRef) || out.nextRef);
-    put('used', Array.isArray(s.used) ? tail(s.used.filter(function (k) { return typeof k === 'string'; }).map(function (k) { return k.slice(0, 40); })) : []);
+    put('used', Array.isArray(s.used) ? tail(s.used.filter(function (k) { return typeof k === 'string'; }).map((k) => ZB.cutChars(k, 40))) : []);
     put('pool', int(s.pool, 0));
     put('control', team(s.control));
     put('starter', team(s.starter));
@@ -81,12 +72,12 @@
     put('stealFailed', s.stealFailed === true);
     put('roundWinner', team(s.roundWinner));
     put('roundPoints', int(s.roundPoints, 0));
-    var ss = isRec(s.startScores) ? s.startScores : {};
+    const ss = isRec(s.startScores) ? s.startScores : {};
     put('startScores', { A: int(ss.A, 0), B: int(ss.B, 0) });
-    var teams = {};
+    const teams = {};
     ['A', 'B'].forEach(function (t) {
-      var v = isRec(s.teams[t]) ? s.teams[t] : {};
-      teams[t] = { name: text(v.name, '', 40), score: int(v.score, 0) };
+      const v = isRec(s.teams[t]) ? s.teams[t] : {};
+      teams[t] = { name: text(v.name, '', ZB.MAX_NAME), score: int(v.score, 0) };
     });
     put('teams', teams);
     put('log', Array.isArray(s.log) ? tail(s.log.filter(isRec)).map(function (e) {
@@ -99,7 +90,7 @@
       };
     }) : []);
     put('winner', s.winner === 'A' || s.winner === 'B' || s.winner === 'TIE' ? s.winner : null);
-    put('theme', typeof s.theme === 'string' && s.theme ? s.theme.slice(0, 40) : cfg.theme);
+    put('theme', typeof s.theme === 'string' && s.theme ? ZB.cutChars(s.theme, 40) : cfg.theme);
     // A broken Fast Money final is dropped and the game goes on.
     if (s.mode === 'fm' && isRec(s.fm) && Array.isArray(s.fm.cells)) {
       put('mode', 'fm');
@@ -112,8 +103,8 @@
     // the type a new game gives them.
     Object.keys(out).forEach(function (k) {
       if (known[k] || !Object.prototype.hasOwnProperty.call(s, k)) return;
-      var v = s[k];
-      var d = out[k];
+      const v = s[k];
+      const d = out[k];
       if (d === null ? v === null : typeof v === typeof d && Array.isArray(v) === Array.isArray(d)) out[k] = v;
     });
     return out;

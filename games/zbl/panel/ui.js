@@ -1,18 +1,18 @@
 (function (ZB) {
   'use strict';
 
-  var TOAST_MS = 2800;
+  const TOAST_MS = 2800;
 
   // The panel's notice, its yes/no confirmation and the keyboard help.
   ZB.createPanelUi = function (doc) {
-    var toastEl = doc.getElementById('toast');
-    var toastTimer = null;
-    var confirmDlg = doc.getElementById('confirmDlg');
-    var confirmText = doc.getElementById('confirmText');
-    var confirmYes = doc.getElementById('confirmYes');
-    var confirmNo = doc.getElementById('confirmNo');
-    var helpDlg = doc.getElementById('helpDlg');
-    var pending = null; // resolver of the open confirmation
+    const toastEl = doc.getElementById('toast');
+    let toastTimer = null;
+    const confirmDlg = doc.getElementById('confirmDlg');
+    const confirmText = doc.getElementById('confirmText');
+    const confirmYes = doc.getElementById('confirmYes');
+    const confirmNo = doc.getElementById('confirmNo');
+    const helpDlg = doc.getElementById('helpDlg');
+    let pending = null; // resolver of the open confirmation
 
     function toast(text) {
       toastEl.textContent = String(text);
@@ -29,7 +29,7 @@
 
     function answer(yes) {
       if (!pending) return;
-      var resolve = pending;
+      const resolve = pending;
       pending = null;
       confirmDlg.hidden = true;
       resolve(yes);
@@ -47,7 +47,7 @@
     confirmYes.addEventListener('click', function () { answer(true); });
     confirmNo.addEventListener('click', function () { answer(false); });
 
-    var help = {
+    const help = {
       isOpen: function () { return !helpDlg.hidden; },
       open: function () { helpDlg.hidden = false; },
       close: function () { helpDlg.hidden = true; },
@@ -57,9 +57,34 @@
       help.close();
       ev.currentTarget.blur();
     });
-    doc.getElementById('btnHelp').addEventListener('click', function (ev) {
-      help.toggle();
-      ev.currentTarget.blur();
+
+    // The help's table: one line per control that has one, in table order.
+    function cell(tag, text) {
+      const c = doc.createElement(tag);
+      ZB.helpParts(text).forEach((part) => {
+        if (typeof part === 'string') {
+          c.appendChild(doc.createTextNode(part));
+          return;
+        }
+        const k = doc.createElement('kbd');
+        k.textContent = part.key;
+        c.appendChild(k);
+      });
+      return c;
+    }
+    const keys = doc.getElementById('helpKeys');
+    ZB.PANEL_CONTROLS.forEach((row) => {
+      if (!row.help && !row.section) return;
+      const tr = doc.createElement('tr');
+      if (row.section) {
+        const th = cell('th', row.section);
+        th.colSpan = 2;
+        tr.appendChild(th);
+      } else {
+        tr.appendChild(cell('td', row.help[0]));
+        tr.appendChild(cell('td', row.help[1]));
+      }
+      keys.appendChild(tr);
     });
 
     return {

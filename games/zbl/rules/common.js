@@ -16,6 +16,16 @@
     return n;
   };
 
+  // The integer value of anything: the leading integer of its text form,
+  // after leading blanks, with an optional minus sign; null when there is
+  // none. Kept inside the safe integer range so that it stays exact.
+  ZB.intValue = (value) => {
+    const m = /^\s*(-?\d+)/.exec(String(value));
+    if (!m) return null;
+    const n = Number(m[1]);
+    return Math.max(-Number.MAX_SAFE_INTEGER, Math.min(Number.MAX_SAFE_INTEGER, n)) || 0;
+  };
+
   ZB.charCount = (s) => Array.from(String(s)).length;
 
   // The first `max` characters of a text.

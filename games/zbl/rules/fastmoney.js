@@ -217,8 +217,7 @@
 
   function cleanText(t) {
     const s = (t == null ? '' : String(t)).trim().replace(/\s+/g, ' ');
-    // Cut by code points so that a character outside the BMP stays whole.
-    return Array.from(s).slice(0, MAX_TEXT).join('');
+    return ZB.cutChars(s, MAX_TEXT);
   }
 
   function stopClock(fm, now) {

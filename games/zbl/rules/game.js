@@ -18,7 +18,8 @@
   const isTeam = (t) => t === 'A' || t === 'B';
   const text = (v) => (typeof v === 'string' ? v : v == null ? '' : String(v));
   // A team name keeps at most 40 characters.
-  const teamNameText = (v) => Array.from(v).slice(0, 40).join('');
+  ZB.MAX_NAME = 40;
+  const teamNameText = (v) => ZB.cutChars(v, ZB.MAX_NAME);
 
   ZB.other = (t) => (t === 'A' ? 'B' : 'A');
 
@@ -68,10 +69,11 @@
     return 'x' + m;
   };
 
-  function faceoffMax(cfg) {
+  // How many answers a face-off may reveal, as the rules read the setting.
+  ZB.faceoffMax = function faceoffMax(cfg) {
     const n = ZB.intValue(cfg && cfg.faceoffMax) || 2;
     return Math.max(1, Math.min(ZB.MAX_ANSWERS, n));
-  }
+  };
 
   ZB.newGame = function newGame(cfg, bank, prev) {
     const c = cfg || {};
@@ -133,7 +135,7 @@
   ZB.faceoffReady = function faceoffReady(state, cfg) {
     if (state.mode !== 'game' || state.phase !== 'FACEOFF' || !state.q) return null;
     if (state.q.answers[0] && state.q.answers[0].shown) return 'top';
-    if (state.faceoff >= faceoffMax(cfg)) return 'max';
+    if (state.faceoff >= ZB.faceoffMax(cfg)) return 'max';
     return null;
   };
 
@@ -260,7 +262,7 @@
       const value = ans.p * q.mult;
       switch (s.phase) {
         case 'FACEOFF':
-          if (s.faceoff >= faceoffMax(ctxOf(ctx).cfg)) return undefined;
+          if (s.faceoff >= ZB.faceoffMax(ctxOf(ctx).cfg)) return undefined;
           s.faceoff += 1;
           ans.shown = true;
           s.pool += value;
@@ -381,4 +383,26 @@
   // The table is shared: Fast Money adds its own actions to it.
   ZB.actions = Object.assign(ZB.actions || {}, game);
   ZB.GAME_ACTIONS = Object.freeze(Object.keys(game));
+
+  // The action of that name in the table, or null.
+  ZB.action = (name) => {
+    const fn = Object.prototype.hasOwnProperty.call(ZB.actions, name) ? ZB.actions[name] : null;
+    return typeof fn === 'function' ? fn : null;
+  };
+
+  // Whether an action would do anything to the state now (an effect or a
+  // change). It is tried on a copy, so the answer never drifts from the rule
+  // itself. `json` is the state's JSON text when the caller has it already.
+  ZB.canAct = function canAct(state, name, arg, ctx, json) {
+    const fn = ZB.action(name);
+    if (!fn) return false;
+    const before = json === undefined ? JSON.stringify(state) : json;
+    const copy = JSON.parse(before);
+    try {
+      if (fn(copy, arg, ctx)) return true;
+    } catch (e) {
+      return false;
+    }
+    return JSON.stringify(copy) !== before;
+  };
 })(globalThis.ZB = globalThis.ZB || {});
