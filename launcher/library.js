@@ -3,29 +3,7 @@
 (function (VL) {
   'use strict';
 
-  VL.GAMES = [
-    {
-      id: 'zbl',
-      name: 'Zumbalo',
-      desc: 'Encuestas por equipos, Dinero rápido y temas para cada evento.',
-      cover: 'img/covers/zbl.png',
-      included: true,
-    },
-    {
-      id: 'blr',
-      name: 'Baulero',
-      desc: 'Maletines, ofertas de la banca y mucha tensión.',
-      color: '#1f8a5b',
-      included: false,
-    },
-    {
-      id: 'rdj',
-      name: 'Rondaja',
-      desc: 'Cadena de dinero, votaciones y eliminación.',
-      color: '#2a4fa8',
-      included: false,
-    },
-  ];
+  // VL.GAMES comes from catalogue.js, loaded before this file.
 
   VL.TOOLS = [
     {

@@ -1,23 +1,15 @@
 #include "app/catalogue.h"
 
-#include <array>
+#include "catalogue_data.h"  // generated from launcher/catalogue.js
 
 namespace velmora::app {
 
-namespace {
-constexpr std::array kGames = {
-    Game{"zbl", "Zumbalo", true},
-    Game{"blr", "Baulero", false},
-    Game{"rdj", "Rondaja", false},
-};
-}  // namespace
-
 std::span<const Game> catalogue() {
-  return kGames;
+  return generated::kGames;
 }
 
 std::optional<Game> find_game(std::string_view id) {
-  for (const auto& game : kGames) {
+  for (const auto& game : generated::kGames) {
     if (game.id == id) {
       return game;
     }

@@ -7,7 +7,8 @@
 
 namespace velmora::app {
 
-// The games the host can open windows for.
+// The games the host can open windows for, as launcher/catalogue.js lists
+// them (read at build time).
 using Game = commands::Game;
 
 std::span<const Game> catalogue();
