@@ -5,10 +5,10 @@
   // "auto", "off" included) wins over the game.
   ZB.musicCue = function musicCue(state, mode) {
     if (mode !== undefined && mode !== null && mode !== 'auto') return mode;
-    var s = state && typeof state === 'object' ? state : {};
+    const s = state && typeof state === 'object' ? state : {};
     if (s.waiting) return 'espera';
     if (s.mode === 'fm') {
-      var fm = s.fm && typeof s.fm === 'object' ? s.fm : {};
+      const fm = s.fm && typeof s.fm === 'object' ? s.fm : {};
       return fm.result === 'win' && fm.showResult ? 'victoria' : 'fondo';
     }
     if (s.phase === 'SETUP') return 'tema';
