@@ -13,8 +13,9 @@ module.exports = [
   },
   {
     // Page scripts: classic browser scripts sharing one namespace (the native
-    // functional tests inject scripts of the same kind into real windows).
-    files: ['launcher/**/*.js', 'games/**/*.js', 'host/tests/functional/**/*.js'],
+    // functional tests inject scripts of the same kind into real windows, and
+    // the host injects its bridge, host/src/app/bridge.js, into every page).
+    files: ['launcher/**/*.js', 'games/**/*.js', 'host/src/**/*.js', 'host/tests/functional/**/*.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'script',

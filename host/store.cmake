@@ -64,16 +64,4 @@ add_custom_command(OUTPUT ${STORE_BIN}
   VERBATIM)
 add_custom_target(page_store DEPENDS ${STORE_BIN})
 
-set(STORE_ASM ${CMAKE_BINARY_DIR}/store.S)
-file(WRITE ${STORE_ASM}.in
-".section .rodata\n"
-".global velmora_store_begin\n"
-".global velmora_store_end\n"
-".balign 16\n"
-"velmora_store_begin:\n"
-".incbin \"${STORE_BIN}\"\n"
-"velmora_store_end:\n"
-".section .note.GNU-stack,\"\",@progbits\n")
-configure_file(${STORE_ASM}.in ${STORE_ASM} COPYONLY)
-set_source_files_properties(${STORE_ASM} PROPERTIES OBJECT_DEPENDS ${STORE_BIN})
-set(VELMORA_STORE_ASM ${STORE_ASM})
+embed_file(VELMORA_STORE_ASM velmora_store ${STORE_BIN})

@@ -4,6 +4,10 @@
 #include <memory>
 #include <utility>
 
+// Bounds of bridge.js, placed in the binary by velmora_bridge_js.S (.incbin).
+extern "C" const char velmora_bridge_js_begin[];
+extern "C" const char velmora_bridge_js_end[];
+
 namespace velmora::app {
 
 namespace {
@@ -42,90 +46,6 @@ commands::Outcome window_operation(shell::Shell& shell, const std::string& label
   return commands::Outcome::failure(std::string(commands::kUnknownCommand));
 }
 
-constexpr std::string_view kScript = R"JS((function () {
-  'use strict';
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers.velmora;
-  if (!channel || window.velmora) {
-    return;
-  }
-  var VERSION = @VERSION@;
-  var CHAT_PREFIX = @CHAT_PREFIX@;
-  var post = channel.postMessage.bind(channel);
-  var parse = JSON.parse;
-  var stringify = JSON.stringify;
-
-  function send(message) {
-    var text;
-    try {
-      text = stringify(message);
-    } catch (e) {
-      text = undefined;
-    }
-    if (typeof text !== 'string') {
-      return Promise.reject('Argumentos no válidos');
-    }
-    return post(text).then(function (answer) {
-      var reply = parse(answer);
-      if (reply.ok) {
-        return reply.value === undefined ? null : reply.value;
-      }
-      throw reply.error;
-    }, function (error) {
-      throw String(error && error.message ? error.message : error);
-    });
-  }
-
-  var listeners = new Map();
-
-  var bridge = {
-    invoke: function (name, args) {
-      return send({ t: 'invoke', name: name, args: args === undefined ? null : args });
-    },
-    listen: function (event, handler) {
-      var key = String(event);
-      if (typeof handler !== 'function') {
-        return function () {};
-      }
-      if (!listeners.has(key)) {
-        listeners.set(key, []);
-      }
-      var entry = { handler: handler };
-      listeners.get(key).push(entry);
-      return function unlisten() {
-        var list = listeners.get(key) || [];
-        var at = list.indexOf(entry);
-        if (at >= 0) {
-          list.splice(at, 1);
-        }
-      };
-    },
-    version: function () {
-      return Promise.resolve(VERSION);
-    },
-    chatPrefix: CHAT_PREFIX,
-    window: Object.freeze({
-      isFullscreen: function () { return send({ t: 'window', op: 'isFullscreen' }); },
-      setFullscreen: function (on) { return send({ t: 'window', op: 'setFullscreen', on: !!on }); },
-      focus: function () { return send({ t: 'window', op: 'focus' }); },
-      close: function () { return send({ t: 'window', op: 'close' }); }
-    })
-  };
-  Object.defineProperty(bridge, '__deliver', {
-    value: function (event, payload) {
-      (listeners.get(event) || []).slice().forEach(function (entry) {
-        try {
-          entry.handler(payload);
-        } catch (e) {
-          console.error(e);
-        }
-      });
-    }
-  });
-  Object.defineProperty(window, 'velmora', { value: Object.freeze(bridge), enumerable: true });
-})();
-)JS";
-
 void replace_all(std::string& text, std::string_view from, const std::string& to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -144,9 +64,11 @@ std::string js_literal(const json& value) {
 }  // namespace
 
 std::string bridge_script(std::string_view version, std::string_view chat_prefix) {
-  std::string script(kScript);
-  replace_all(script, "@VERSION@", js_literal(version));
-  replace_all(script, "@CHAT_PREFIX@", js_literal(chat_prefix));
+  std::string script(velmora_bridge_js_begin,
+                     static_cast<std::size_t>(velmora_bridge_js_end - velmora_bridge_js_begin));
+  // The placeholders are quoted so that the file itself is a valid script.
+  replace_all(script, "'@VERSION@'", js_literal(version));
+  replace_all(script, "'@CHAT_PREFIX@'", js_literal(chat_prefix));
   return script;
 }
 

@@ -13,8 +13,8 @@ namespace velmora::app {
 // The name of the script message handler the bridge posts to.
 inline constexpr std::string_view kMessageHandler = "velmora";
 
-// The page side of the bridge, run at document start in every page: defines
-// `window.velmora`.
+// The page side of the bridge (bridge.js, embedded at build time), run at
+// document start in every page: defines `window.velmora`.
 std::string bridge_script(std::string_view version, std::string_view chat_prefix);
 
 // Script that hands a host event to the page's listeners.
