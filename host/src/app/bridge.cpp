@@ -15,9 +15,13 @@ namespace {
 using nlohmann::json;
 
 // Window operations arrive as their own message kind, so they can never be
-// invoked as commands by name.
+// invoked as commands by name. They act on the sender's own window, and are
+// refused here, once, when it has none.
 commands::Outcome window_operation(shell::Shell& shell, const std::string& label,
                                    const json& message) {
+  if (!shell.has_window(label)) {
+    return commands::Outcome::failure(std::string(commands::kWindowGone));
+  }
   const auto op = message.find("op");
   if (op == message.end() || !op->is_string()) {
     return commands::Outcome::failure(std::string(commands::kBadArguments));

@@ -16,7 +16,7 @@ Outcome run_guarded(const Command& command, const Call& call) {
     return Outcome::failure(e.what());
   } catch (const std::future_error&) {
     // The window thread ended while the command waited on it.
-    return Outcome::failure(std::string(kInternalError) + "la ventana ya no existe");
+    return Outcome::failure(std::string(kWindowGone));
   } catch (const std::exception& e) {
     return Outcome::failure(std::string(kInternalError) + e.what());
   } catch (...) {

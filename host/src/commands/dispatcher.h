@@ -17,6 +17,8 @@ inline constexpr std::string_view kUnknownCommand = "Comando desconocido";
 inline constexpr std::string_view kBadArguments = "Argumentos no válidos";
 inline constexpr std::string_view kBadArgument = "Argumento no válido: ";
 inline constexpr std::string_view kInternalError = "Error interno: ";
+// The window a call concerns is not there (any more).
+inline constexpr std::string_view kWindowGone = "Error interno: la ventana ya no existe";
 
 // Looks commands up by name, checks their argument record, runs them now or
 // as a task, and answers every call exactly once.

@@ -148,6 +148,28 @@ TEST_F(DispatcherTest, WindowOperationsActOnTheCallersOwnWindow) {
   EXPECT_TRUE(shell.has_window("main"));
 }
 
+TEST_F(DispatcherTest, WindowOperationsFromALabelWithoutAWindowAreRefused) {
+  ASSERT_EQ(host.start(), std::nullopt);
+  shell.close("splash");
+  const json ops[] = {
+      {{"op", "isFullscreen"}}, {{"op", "setFullscreen"}, {"on", true}},
+      {{"op", "focus"}},        {{"op", "close"}},
+      {{"op", "resize"}},       {{"op", 1}},
+  };
+  for (const auto* label : {"splash", "nobody", ""}) {
+    for (auto message : ops) {
+      message["t"] = "window";
+      EXPECT_EQ(error_of(shell.send(label, message.dump())),
+                "Error interno: la ventana ya no existe")
+          << label << " " << message.dump();
+    }
+  }
+  shell.pump_until([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(shell.closed, std::vector<std::string>{"splash"});
+  EXPECT_FALSE(shell.windows.at("main").fullscreen);
+  EXPECT_EQ(shell.windows.at("main").focuses, 0);
+}
+
 // Any page may send anything to any command: it gets one clear text and
 // nothing else happens.
 TEST(HostCommandsBadInput, WrongRecordsChangeNothing) {
