@@ -15,6 +15,8 @@ async function main() {
     // a second page holds the broadcast's end, so that messages really travel
     const peer = await context.newPage();
     await peer.goto(url + '/games/zbl/broadcast/link.js');
+    // the link reads records with the shared helpers
+    await peer.addScriptTag({ url: '/games/zbl/rules/common.js' });
     await peer.addScriptTag({ url: '/games/zbl/broadcast/link.js' });
     await peer.evaluate(() => { window.__n = 0; window.ZB.createLink('broadcast', () => { window.__n += 1; }); });
     await page.goto(url + '/games/zbl/control.html');

@@ -192,6 +192,39 @@ test.describe('restoring a saved state', () => {
     await expect(page.locator('body')).not.toHaveClass(/mode-fm/);
   });
 
+  test('a Fast Money final comes back only when the whole record is sound', async ({ page }) => {
+    await openPanel(page);
+    const sound = await page.evaluate(() => {
+      const P = window.ZB.Panel;
+      P.act('fmStart', { set: 0, team: 'A' });
+      return JSON.parse(JSON.stringify(P.state()));
+    });
+    expect(sound.mode).toBe('fm');
+    const cases = [
+      ['the sound record', sound.fm, 'fm'],
+      ['cells but no questions', { ...sound.fm, qs: undefined }, 'game'],
+      ['cells of one player', { ...sound.fm, cells: [sound.fm.cells[0]] }, 'game'],
+      ['a clock in text', { ...sound.fm, timer: { ...sound.fm.timer, left: 'diez' } }, 'game'],
+    ];
+    for (const [name, fm, mode] of cases) {
+      const p = await page.context().newPage();
+      const { errors } = await openPanel(p, { state: { ...sound, fm } });
+      const s = await state(p);
+      expect([name, s.mode, s.mode === 'fm' ? s.fm : null]).toEqual([name, mode, mode === 'fm' ? sound.fm : null]);
+      expect(errors, name).toEqual([]);
+      await p.close();
+    }
+  });
+
+  test('a stored bank with a damaged answer gives way to the built-in one; start-up goes on', async ({ page }) => {
+    const bank = [{ name: 'Roto', rounds: [{ q: '¿Qué?', a: [['Algo', 10], null] }] }];
+    const { errors } = await openPanel(page, { store: { 'zbl.bank': JSON.stringify(bank) } });
+    await expect(page.locator('#gameSel option').first()).toHaveText('Juego 1 (4 rondas)');
+    await expect(page.locator('#themeSel option')).toHaveCount(await page.evaluate(() => window.ZB.THEMES.length));
+    await expect(page.locator('#connTxt')).toHaveText('Broadcast desconectado');
+    expect(errors).toEqual([]);
+  });
+
   test('a missing theme takes the one of the settings', async ({ page }) => {
     await openPanel(page, { state: { ...good, theme: '' }, config: { theme: 'navidad' } });
     expect((await state(page)).theme).toBe('navidad');

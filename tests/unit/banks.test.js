@@ -81,8 +81,14 @@ const GOOD_FM = [{ name: 'Set', qs: [{ q: '¿Qué?', a: [{ t: 'Sí', p: 10, v: [
 const BANK_CASES = [
   // [stored value, accepted]
   [GOOD, true],
-  [[{ rounds: [{ q: '', a: ['anything'] }] }], true],
-  [[{ name: 'x', rounds: [{ q: 'q', a: [null, 5] }] }, { rounds: [{ q: 'r', a: [[]] }] }], true],
+  [[{ rounds: [{ q: '', a: [['anything', 0]] }] }], true],
+  [[{ rounds: [{ q: '', a: ['anything'] }] }], false],
+  [[{ name: 'x', rounds: [{ q: 'q', a: [['a', 5], ['b', -2.5]] }] }, { rounds: [{ q: 'r', a: [['', 0]] }] }], true],
+  [[{ name: 'x', rounds: [{ q: 'q', a: [['a', 5], null] }] }], false],
+  [[{ name: 'x', rounds: [{ q: 'q', a: [[]] }] }], false],
+  [[{ name: 'x', rounds: [{ q: 'q', a: [['a']] }] }], false],
+  [[{ name: 'x', rounds: [{ q: 'q', a: [['a', '5']] }] }], false],
+  [[{ name: 'x', rounds: [{ q: 'q', a: [[5, 5]] }] }], false],
   [[], false],
   [{}, false],
   [null, false],

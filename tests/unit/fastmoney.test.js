@@ -474,3 +474,52 @@ test('editor corrections: live question info and synchronising', () => {
   assert.equal(big.fm().qs[0].a[7].t, 'Octava');
   assert.equal(big.fm().qs[0].a.length, 8);
 });
+
+test('every record the actions make passes the full record check; damaged ones do not', () => {
+  const { prng } = require('./helpers/prng');
+  const rng = prng(77);
+  const g = setup();
+  const args = {
+    fmStart: () => ({ set: rng.int(0, 3), team: rng.pick(['A', 'B', null]) }),
+    fmTimer: () => rng.pick(['start', 'pause', 'end', 'reset']),
+    fmSet: () => ({ row: rng.int(-1, 7), t: rng.pick(['', 'algo', '😀'.repeat(70)]), g: rng.pick([null, -1, 0, 1, 2, 5]), clear: rng.chance(0.1) }),
+    fmToggle: () => rng.pick(['hideP1', 'hideClock', 'showPrize', 'showResult', 'other']),
+    fmTeam: () => rng.pick(['A', 'B', 'C']),
+    fmConfig: () => ({ fmGoal: rng.int(-5, 400), fmTime1: rng.int(0, 400) }),
+  };
+  g.act('fmStart', { set: 0, team: 'A' });
+  for (let i = 0; i < 5000; i++) {
+    const name = rng.pick(ZB.FM_ACTIONS);
+    clock += rng.int(0, 4000);
+    g.act(name, args[name] ? args[name]() : undefined);
+    if (g.state.mode === 'fm') assert.ok(ZB.validFmState(g.fm()), `after ${name} (step ${i})`);
+    else g.act('fmStart', { set: 0, team: 'B' });
+  }
+
+  const good = plain(g.fm());
+  assert.ok(ZB.validFmState(good));
+  const damage = {
+    'not a record': () => null,
+    'no cells': (f) => { delete f.cells; },
+    'one player': (f) => { f.cells = [f.cells[0]]; },
+    'a short cell list': (f) => { f.cells[1].pop(); },
+    'a cell without text': (f) => { f.cells[0][0] = { g: 1, shown: 0 }; },
+    'a cell past the answers': (f) => { f.cells[0][0] = { t: 'x', g: 99, shown: 0 }; },
+    'a cell shown 3': (f) => { f.cells[0][0] = { t: 'x', g: null, shown: 3 }; },
+    'an unknown phase': (f) => { f.phase = 'P3'; },
+    'player 2': (f) => { f.player = 2; },
+    'no timer': (f) => { delete f.timer; },
+    'a timer in text': (f) => { f.timer.left = '5000'; },
+    'a question without answers list': (f) => { f.qs[0].a = null; },
+    'an answer without variants': (f) => { delete f.qs[0].a[0].v; },
+    'a goal of 0': (f) => { f.goal = 0; },
+    'times in text': (f) => { f.times = ['20', 25]; },
+    'a toggle in text': (f) => { f.hideClock = 'no'; },
+    'an unknown result': (f) => { f.result = 'draw'; },
+  };
+  for (const [label, hurt] of Object.entries(damage)) {
+    const f = structuredClone(good);
+    const out = hurt(f);
+    assert.equal(ZB.validFmState(out === undefined ? f : out), false, label);
+  }
+});

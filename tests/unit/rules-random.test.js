@@ -220,7 +220,9 @@ function acceptable(bank, fm) {
     const qs = fm ? g.qs : g.rounds;
     if (!nonEmpty(qs)) return false;
     return qs.every((q) => rec(q) && typeof q.q === 'string' && nonEmpty(q.a)
-      && (!fm || q.a.every((a) => rec(a) && typeof a.t === 'string' && Number.isFinite(a.p) && Array.isArray(a.v))));
+      && q.a.every(fm
+        ? (a) => rec(a) && typeof a.t === 'string' && Number.isFinite(a.p) && Array.isArray(a.v)
+        : (a) => Array.isArray(a) && typeof a[0] === 'string' && Number.isFinite(a[1])));
   });
 }
 

@@ -12,12 +12,15 @@
   const isList = (v) => Array.isArray(v) && v.length > 0;
   const isRecord = ZB.isRecord;
   const isQuestion = (q) => isRecord(q) && typeof q.q === 'string' && isList(q.a);
+  const isPair = (a) => Array.isArray(a) && typeof a[0] === 'string' && Number.isFinite(a[1]);
 
   // A stored game bank is accepted when it is a non-empty list of games, each
   // with a non-empty `rounds` list of questions with a text `q` and a
-  // non-empty list `a`. The answers themselves are not examined.
+  // non-empty list `a` of answers, each a pair of a text and a number: one
+  // damaged answer would otherwise reach the board and every redraw.
   ZB.validBank = function validBank(bank) {
-    return isList(bank) && bank.every((g) => isRecord(g) && isList(g.rounds) && g.rounds.every(isQuestion));
+    return isList(bank) && bank.every((g) => isRecord(g) && isList(g.rounds)
+      && g.rounds.every((q) => isQuestion(q) && q.a.every(isPair)));
   };
 
   // A stored Fast Money bank is accepted when it is a non-empty list of sets,

@@ -95,7 +95,11 @@
     const renderAudio = () => runHooks(hooks.renderAudio);
 
     function render() {
-      if (view) view.render();
+      try {
+        if (view) view.render();
+      } catch (e) {
+        // a state or bank the view cannot draw must not stop the panel
+      }
       runHooks(hooks.render);
     }
 

@@ -92,7 +92,7 @@
     put('winner', s.winner === 'A' || s.winner === 'B' || s.winner === 'TIE' ? s.winner : null);
     put('theme', typeof s.theme === 'string' && s.theme ? ZB.cutChars(s.theme, 40) : cfg.theme);
     // A broken Fast Money final is dropped and the game goes on.
-    if (s.mode === 'fm' && isRec(s.fm) && Array.isArray(s.fm.cells)) {
+    if (s.mode === 'fm' && ZB.validFmState(s.fm)) {
       put('mode', 'fm');
       put('fm', s.fm);
     } else {

@@ -88,6 +88,34 @@
     return (list && list[i]) || null;
   }
 
+  // Whether a record (a saved one, say) is a whole Fast Money state: every
+  // field with its type, one cell list per player and question. Anything less
+  // would leave the panel's capture view with nothing sound to work on.
+  ZB.validFmState = function validFmState(fm) {
+    const rec = ZB.isRecord;
+    const int = Number.isInteger;
+    const str = (v) => typeof v === 'string';
+    const bool = (v) => typeof v === 'boolean';
+    const isAnswer = (a) => rec(a) && str(a.t) && Number.isFinite(a.p) && Array.isArray(a.v) && a.v.every(str);
+    const isQuestion = (q) => rec(q) && str(q.q) && Array.isArray(q.a) && q.a.length <= ZB.MAX_ANSWERS && q.a.every(isAnswer);
+    if (!rec(fm) || !int(fm.set) || fm.set < 0 || !str(fm.setName) || !(fm.team === null || teamOf(fm.team))) return false;
+    if (!int(fm.goal) || fm.goal < 1 || !str(fm.prize) || !str(fm.fail)) return false;
+    if (!TOGGLES.every((k) => bool(fm[k]))) return false;
+    if (!Array.isArray(fm.times) || fm.times.length !== 2 || !fm.times.every((t) => int(t) && t > 0)) return false;
+    if (!Array.isArray(fm.qs) || fm.qs.length < 1 || fm.qs.length > ZB.FM_QUESTIONS || !fm.qs.every(isQuestion)) return false;
+    if (!Object.prototype.hasOwnProperty.call(ZB.FM_PHASE_LABEL, fm.phase) || (fm.player !== 0 && fm.player !== 1)) return false;
+    if (!(fm.result === null || fm.result === 'win' || fm.result === 'lose')) return false;
+    const isCell = (c, i) => c === null || (rec(c) && str(c.t) && ZB.charCount(c.t) <= MAX_TEXT
+      && (isEmpty(c.g) || c.g === -1 || (int(c.g) && c.g >= 0 && c.g < fm.qs[i].a.length))
+      && (c.shown === 0 || c.shown === 1 || c.shown === 2));
+    if (!Array.isArray(fm.cells) || fm.cells.length !== 2) return false;
+    if (!fm.cells.every((list) => Array.isArray(list) && list.length === fm.qs.length && list.every(isCell))) return false;
+    const t = fm.timer;
+    const ms = (v) => Number.isFinite(v) && v >= 0;
+    return rec(t) && ms(t.dur) && ms(t.left) && (t.startedAt === null || Number.isFinite(t.startedAt))
+      && (t.ended === undefined || bool(t.ended));
+  };
+
   // ---- queries ----
 
   ZB.fmRunning = (fm) => !!fm && !!fm.timer && !isEmpty(fm.timer.startedAt);

@@ -74,6 +74,8 @@ async function openPanel(page, { state, config, store = {}, clock = false, velmo
 async function openPeer(context, baseURL) {
   const peer = await context.newPage();
   await peer.goto(new URL('/games/zbl/broadcast/link.js', baseURL).href);
+  // the link reads records with the shared helpers
+  await peer.addScriptTag({ url: '/games/zbl/rules/common.js' });
   await peer.addScriptTag({ url: '/games/zbl/broadcast/link.js' });
   await peer.evaluate(() => {
     window.__got = [];
