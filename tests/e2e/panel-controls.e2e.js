@@ -150,7 +150,7 @@ test('the strike guard: 500 ms apart is one strike, 800 ms two, a held key one',
   expect(await strikes()).toBe(2);
 });
 
-test('key 9 does nothing; F1 toggles the help, under which the game keys still act', async ({ page, context, baseURL }) => {
+test('key 9 does nothing; F1 toggles the help, behind which no key acts, also over a question', async ({ page, context, baseURL }) => {
   const peer = await openPeer(context, baseURL);
   await openPanel(page);
   await page.keyboard.press('Enter');
@@ -181,11 +181,32 @@ test('key 9 does nothing; F1 toggles the help, under which the game keys still a
   await page.waitForTimeout(200);
   expect(await sent()).toBe(n0);
 
-  // the help is no dialog that suspends the keys: it stays up, the key acts
+  // behind the help no key acts; Escape closes it and does nothing else
   await page.keyboard.press('F1');
+  for (const key of ['Digit1', 'KeyA', 'KeyX', 'KeyW', 'Enter', 'Backspace', 'Control+KeyZ']) await page.keyboard.press(key);
+  await expect(page.locator('#helpDlg')).toBeVisible();
+  expect(JSON.stringify(await state(page))).toBe(before);
+  await page.keyboard.press('Escape');
+  await expect(page.locator('#helpDlg')).toBeHidden();
+  expect(JSON.stringify(await state(page))).toBe(before);
+
+  // over a yes/no question F1 opens the help on top; the question waits beneath
+  await page.click('#btnNewGame');
+  await expect(page.locator('#confirmDlg')).toBeVisible();
+  await page.keyboard.press('F1');
+  await expect(page.locator('#helpDlg')).toBeVisible();
+  const z = (id) => page.locator(id).evaluate((el) => Number(getComputedStyle(el).zIndex));
+  expect(await z('#helpDlg')).toBeGreaterThan(await z('#confirmDlg'));
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Escape');
+  await expect(page.locator('#helpDlg')).toBeHidden();
+  await expect(page.locator('#confirmDlg')).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(page.locator('#confirmDlg')).toBeHidden();
+  expect(JSON.stringify(await state(page))).toBe(before);
+
   await page.keyboard.press('Digit1');
   await page.keyboard.press('KeyA');
-  await expect(page.locator('#helpDlg')).toBeVisible();
   const s = await state(page);
   expect([s.phase, s.control, s.q.answers[0].shown]).toEqual(['PLAY', 'A', true]);
 });

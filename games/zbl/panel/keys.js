@@ -13,7 +13,7 @@
   }
 
   // The settings, personalization and editor dialogs suspend the game keys;
-  // the help does not (Escape closes it), and the yes/no question has its own.
+  // the help and the yes/no question are read before this.
   function dialogOpen(doc) {
     const veils = doc.querySelectorAll('.veil');
     for (const v of veils) {
@@ -36,19 +36,27 @@
 
     function onKey(ev) {
       const code = ev.code;
-      // a yes/no question takes the keyboard: Enter is yes, Escape no
-      if (ui.confirmOpen()) {
-        if (code === 'Enter' || code === 'NumpadEnter' || code === 'Escape' || code === 'F1') ev.preventDefault();
-        if (!ev.repeat) ui.confirmKey(ev);
-        return;
-      }
       const hit = Object.prototype.hasOwnProperty.call(map.plain, code) ? map.plain[code] : null;
+      // F1 works everywhere, over a yes/no question too
       if (hit && hit.row.anywhere) {
         ev.preventDefault();
         if (!ev.repeat) hit.row.run(P, hit.arg);
         return;
       }
-      if (code === 'Escape' && ui.help.isOpen()) ui.help.close();
+      // while the help is up no key acts behind it; Escape closes it
+      if (ui.help.isOpen()) {
+        if (code === 'Escape') {
+          ev.preventDefault();
+          ui.help.close();
+        }
+        return;
+      }
+      // a yes/no question takes the keyboard: Enter is yes, Escape no
+      if (ui.confirmOpen()) {
+        if (code === 'Enter' || code === 'NumpadEnter' || code === 'Escape') ev.preventDefault();
+        if (!ev.repeat) ui.confirmKey(ev);
+        return;
+      }
       const typing = typingIn(doc) || dialogOpen(doc);
       if (P.state().mode === 'fm') {
         if (undoKey(ev, typing)) return;
