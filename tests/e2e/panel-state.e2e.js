@@ -216,6 +216,22 @@ test.describe('restoring a saved state', () => {
     }
   });
 
+  test('in a restored final NUEVA PARTIDA is on the Fast Money card and leads back to the game', async ({ page }) => {
+    await openPanel(page);
+    await page.evaluate(() => window.ZB.Panel.act('fmStart', { set: 0, team: 'B' }));
+    await page.reload();
+    await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+    expect((await state(page)).mode).toBe('fm');
+    await expect(page.locator('#btnNewGame')).toBeHidden();
+    await page.click('#btnNewGameFm');
+    await expect(page.locator('#confirmText')).toContainText(' (se sale de Dinero rápido)');
+    await page.click('#confirmYes');
+    const s = await state(page);
+    expect([s.mode, s.fm, s.phase]).toEqual(['game', null, 'SETUP']);
+    await expect(page.locator('#btnNewGameFm')).toBeHidden();
+    await expect(page.locator('#btnNewGame')).toBeVisible();
+  });
+
   test('a stored bank with a damaged answer gives way to the built-in one; start-up goes on', async ({ page }) => {
     const bank = [{ name: 'Roto', rounds: [{ q: '¿Qué?', a: [['Algo', 10], null] }] }];
     const { errors } = await openPanel(page, { store: { 'zbl.bank': JSON.stringify(bank) } });

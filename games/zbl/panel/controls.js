@@ -54,6 +54,8 @@
     { id: 'btnResetRound', run: (P) => P.resetRound(), enabled: can('resetRound') },
     { id: 'btnEndGame', run: (P) => P.endGame(), enabled: can('endGame') },
     { id: 'btnNewGame', run: (P) => P.newGameAll() },
+    // the same, on the Fast Money card: a new game is always within reach
+    { id: 'btnNewGameFm', run: (P) => P.newGameAll() },
     { id: 'btnResetStrikes', run: act('resetStrikes'), enabled: can('resetStrikes') },
     { id: 'btnEditQ', run: (P) => P.openEditor() },
     { id: 'btnBroadcast', run: (P) => P.openBroadcast() },
