@@ -7,26 +7,22 @@
   // Nothing here runs at load: carriers are taken from `env` or looked up on
   // globalThis when a link is created, so Node can drive it with fakes.
 
-  var APP = 'zbl';
-  var CHANNEL = 'zbl';
-  var SEEN_MAX = 200;
-  var ROLES = ['control', 'broadcast'];
-
-  function isRecord(v) {
-    return v !== null && typeof v === 'object' && !Array.isArray(v);
-  }
+  const APP = 'zbl';
+  const CHANNEL = 'zbl';
+  const SEEN_MAX = 200;
+  const ROLES = ['control', 'broadcast'];
 
   // A message of this game, from the other role, with the fields every
   // message carries. Anything else from any window is not ours.
   function wellFormed(msg, role) {
-    if (!isRecord(msg)) return false;
+    if (!ZB.isRecord(msg)) return false;
     if (msg.app !== APP) return false;
     if (ROLES.indexOf(msg.from) < 0 || msg.from === role) return false;
     if (typeof msg.id !== 'string' || msg.id === '') return false;
     if (typeof msg.type !== 'string' || msg.type === '') return false;
-    if (msg.payload !== undefined && !isRecord(msg.payload)) return false;
+    if (msg.payload !== undefined && !ZB.isRecord(msg.payload)) return false;
     // A state update with no state would leave the receiver with nothing to draw.
-    if (msg.type === 'update' && (!msg.payload || !isRecord(msg.payload.state))) return false;
+    if (msg.type === 'update' && (!msg.payload || !ZB.isRecord(msg.payload.state))) return false;
     return true;
   }
 
@@ -38,16 +34,16 @@
   // BroadcastChannel (constructor, null for none), now () → ms.
   ZB.createLink = function (role, onMessage, env) {
     env = env || {};
-    var win = 'window' in env ? env.window : (typeof globalThis.window !== 'undefined' ? globalThis.window : null);
-    var Channel = 'BroadcastChannel' in env ? env.BroadcastChannel
+    const win = 'window' in env ? env.window : (typeof globalThis.window !== 'undefined' ? globalThis.window : null);
+    const Channel = 'BroadcastChannel' in env ? env.BroadcastChannel
       : (typeof globalThis.BroadcastChannel === 'function' ? globalThis.BroadcastChannel : null);
-    var now = typeof env.now === 'function' ? env.now : function () { return Date.now(); };
+    const now = typeof env.now === 'function' ? env.now : function () { return Date.now(); };
 
-    var seen = [];
-    var seenSet = Object.create(null);
-    var counter = 0;
-    var peer = null;
-    var channel = null;
+    const seen = [];
+    const seenSet = Object.create(null);
+    let counter = 0;
+    let peer = null;
+    let channel = null;
 
     function remember(id) {
       seen.push(id);
@@ -73,7 +69,7 @@
         channel = null;
       }
     }
-    var onWindowMessage = function (ev) { if (ev) receive(ev.data, ev.source || null); };
+    const onWindowMessage = function (ev) { if (ev) receive(ev.data, ev.source || null); };
     if (win && typeof win.addEventListener === 'function') {
       try { win.addEventListener('message', onWindowMessage); } catch (e) { /* no direct carrier */ }
     }
@@ -88,10 +84,10 @@
 
     return {
       send: function (type, payload) {
-        var msg = { app: APP, from: role, id: role + String(now()) + '-' + counter, type: type };
+        const msg = { app: APP, from: role, id: role + String(now()) + '-' + counter, type: type };
         counter += 1;
         if (payload !== undefined) msg.payload = payload;
-        var target = directTarget();
+        const target = directTarget();
         if (target && !isClosed(target)) {
           try { target.postMessage(msg, '*'); } catch (e) { /* skipped */ }
         }
