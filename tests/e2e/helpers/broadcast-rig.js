@@ -6,7 +6,7 @@
 const { expect } = require('@playwright/test');
 
 const PANEL_PATH = '/games/zbl/test-panel.html';
-const PURE = ['banks/settings.js', 'banks/builtin.js', 'banks/banks.js', 'rules/game.js', 'rules/fastmoney.js',
+const PURE = ['rules/common.js', 'banks/settings.js', 'banks/builtin.js', 'banks/banks.js', 'rules/game.js', 'rules/fastmoney.js',
   'broadcast/temas/list.js'];
 
 const PANEL_SCRIPT = `
