@@ -91,7 +91,9 @@ test.describe('broadcast stage', () => {
     await host.addInitScript(() => {
       let on = false;
       window.hostCalls = [];
+      // The launcher's bridge as the page adapter knows it: invoke and the own window.
       window.velmora = {
+        invoke: async () => null,
         window: {
           isFullscreen: async () => on,
           setFullscreen: async (v) => { on = v; window.hostCalls.push(v); },

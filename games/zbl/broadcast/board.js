@@ -5,9 +5,11 @@
 
   const SLOTS = 8;
 
-  const chars = (t) => Math.max(1, Array.from(t).length);
+  Object.assign(ZB.bc, { boardKey: '', tiles: [] });
+
+  const chars = (t) => Math.max(1, ZB.charCount(t));
   const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-  const text = (v) => (typeof v === 'string' ? v : v == null ? '' : String(v));
+  const text = ZB.bc.text;
 
   // 2×4 board: one line while the text still fits at 26 px or more,
   // otherwise wrapped at a size of its own.
@@ -27,7 +29,7 @@
   function answersOf(q) {
     const list = q && Array.isArray(q.answers) ? q.answers.slice(0, SLOTS) : [];
     return list.map((a) => {
-      const r = a !== null && typeof a === 'object' ? a : {};
+      const r = ZB.isRecord(a) ? a : {};
       return { t: text(r.t), p: Number.isFinite(r.p) ? r.p : text(r.p), shown: r.shown === true, late: r.late === true };
     });
   }
@@ -71,7 +73,6 @@
   function build(B, q, layout) {
     const key = keyOf(layout, q);
     if (key === B.boardKey && B.tiles.length === SLOTS) return false;
-    B.tiles.forEach((tile) => B.typing.stop(tile));
     const answers = answersOf(q);
     const frag = document.createDocumentFragment();
     const tiles = [];

@@ -1,0 +1,73 @@
+// Animated counters (pool, scores, the Fast Money total) and the round-prize
+// hold.
+(function (ZB) {
+  'use strict';
+
+  const B = ZB.bc;
+
+  Object.assign(B, {
+    shown: { pool: 0, A: 0, B: 0, fmTot: 0 },
+    targets: { pool: 0, A: 0, B: 0, fmTot: 0 },
+    tweens: {},
+  });
+
+  function stopTween(key) {
+    if (B.tweens[key]) cancelAnimationFrame(B.tweens[key]);
+    delete B.tweens[key];
+  }
+
+  // Counts the number in `e` towards `target` (eased; by default 700 ms up,
+  // 1100 ms down); a reset shows it at once. Returns 1 when a count up
+  // starts, -1 for a count down, 0 when nothing starts.
+  B.num = function num(key, e, target, reset, dur) {
+    const to = B.int(target);
+    if (reset) {
+      stopTween(key);
+      B.shown[key] = to;
+      B.targets[key] = to;
+      B.setText(e, String(to));
+      return 0;
+    }
+    if (to === B.targets[key]) return 0;
+    const from = B.shown[key];
+    const d = dur || (to > from ? 700 : 1100);
+    B.targets[key] = to;
+    stopTween(key);
+    const t0 = performance.now();
+    const step = () => {
+      const p = Math.min(1, Math.max(0, (performance.now() - t0) / d));
+      const eased = 1 - Math.pow(1 - p, 3);
+      B.shown[key] = Math.round(from + (to - from) * eased);
+      B.setText(e, String(B.shown[key]));
+      if (p < 1) B.tweens[key] = requestAnimationFrame(step);
+      else delete B.tweens[key];
+    };
+    B.tweens[key] = requestAnimationFrame(step);
+    return Math.sign(to - from);
+  };
+
+  // ---- the round prize ----
+  // The points an automatic award moves to a team stay on the pool, and off
+  // the team's score, until the round-win moment releases them. They are
+  // taken once from each update's effect.
+
+  let takenFrom = null;
+  let held = null;
+
+  // { team, points } while held, else null.
+  B.heldPrize = function heldPrize() {
+    if (B.fx !== takenFrom) {
+      takenFrom = B.fx;
+      const a = takenFrom && ZB.isRecord(takenFrom.award) ? takenFrom.award : null;
+      held = a && a.how !== 'manual' && (a.team === 'A' || a.team === 'B') ? { team: a.team, points: B.int(a.points) } : null;
+    }
+    return held;
+  };
+
+  // The pool drains and the score counts up.
+  B.releasePrize = function releasePrize() {
+    takenFrom = B.fx;
+    held = null;
+    B.render(false);
+  };
+})(globalThis.ZB = globalThis.ZB || {});
