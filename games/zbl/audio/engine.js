@@ -1,0 +1,456 @@
+// The sound engine: options, mixer, the two voices, ducking and the cue entry
+// points. It owns time: every voice, instrument and recipe is scheduled on
+// the audio clock from an explicit start time, never by a timer.
+//
+// ZB.createSound({ context | contextFactory, storage, now, random, timer })
+//   context         an AudioContext or OfflineAudioContext to play into
+//   contextFactory  makes the context at the first unlock (default: the
+//                   page's AudioContext; none at all means silence)
+//   storage         where "zbl.audio" lives (default localStorage; null: nowhere)
+//   now             wall clock in ms (default Date.now), for the music hold
+//   random          uniform [0, 1) source of noise, impulses and offsets
+//   timer           (fn, ms) => id, for the engine's own housekeeping
+(function (ZB) {
+  'use strict';
+
+  const MUSIC_LEVEL = 0.45;
+  const SFX_LEVEL = 0.9;
+  const WET = 0.45;
+  const FLOOR = 0.0001;
+  const TAIL = 0.05;
+  const DEFAULTS = Object.freeze({ sfx: true, music: true, volume: 0.8 });
+  const TRACK_CUES = Object.freeze(['tema', 'espera', 'fondo', 'suspenso', 'victoria']);
+  const NOISE_TYPES = ['bandpass', 'highpass', 'lowpass'];
+
+  const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
+  const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const num = (v, d) => (typeof v === 'number' && Number.isFinite(v) ? v : d);
+  const clamp01 = (v) => Math.min(1, Math.max(0, v));
+
+  const M = (m) => 440 * Math.pow(2, (m - 69) / 12);
+
+  // Positions (in sixteenths) at which notes start, mapped to their pair.
+  function score(events) {
+    const map = {};
+    let pos = 0;
+    for (const ev of events) {
+      if (ev[0] !== null && ev[0] !== undefined) map[pos] = ev;
+      pos += ev[1];
+    }
+    Object.defineProperty(map, 'total', { value: pos });
+    return map;
+  }
+
+  // Plays a list of [note | null, length] once, q seconds per length unit;
+  // returns the end time.
+  function phrase(out, t, events, q, play) {
+    let at = t;
+    for (const [note, len] of events) {
+      if (note !== null && note !== undefined) play(out, at, note, len * q);
+      at += len * q;
+    }
+    return at;
+  }
+
+  const audioKey = () => (ZB.KEYS && ZB.KEYS.audio) || 'zbl.audio';
+
+  function loadOptions(storage) {
+    const o = { ...DEFAULTS };
+    let stored;
+    try {
+      const raw = storage ? storage.getItem(audioKey()) : null;
+      stored = raw === null || raw === undefined ? null : JSON.parse(raw);
+    } catch (e) {
+      return o;
+    }
+    if (!isRecord(stored)) return o;
+    if (typeof stored.sfx === 'boolean') o.sfx = stored.sfx;
+    if (typeof stored.music === 'boolean') o.music = stored.music;
+    if (typeof stored.volume === 'number' && Number.isFinite(stored.volume)) o.volume = clamp01(stored.volume);
+    return o;
+  }
+
+  function defaultStorage() {
+    try {
+      return globalThis.localStorage || null;
+    } catch (e) {
+      return null; // a page whose storage is blocked
+    }
+  }
+
+  function liveFactory() {
+    const C = globalThis.AudioContext || globalThis.webkitAudioContext;
+    return typeof C === 'function' ? () => new C() : null;
+  }
+
+  // An offline context renders on demand, so it counts as running before
+  // its rendering starts.
+  const isOffline = (c) => typeof c.startRendering === 'function';
+
+  ZB.createSound = function createSound(opts) {
+    const o = isRecord(opts) ? opts : {};
+    const storage = 'storage' in o ? o.storage : defaultStorage();
+    const now = typeof o.now === 'function' ? o.now : () => Date.now();
+    const random = typeof o.random === 'function' ? o.random : Math.random;
+    const timer = typeof o.timer === 'function' ? o.timer
+      : (fn, ms) => (typeof setTimeout === 'function' ? setTimeout(fn, ms) : undefined);
+    const factory = o.context ? () => o.context : typeof o.contextFactory === 'function' ? o.contextFactory : liveFactory();
+
+    const options = loadOptions(storage);
+    let ctx = null;
+    let g = null; // the mixer once unlocked
+    const buffers = {};
+    let duckLevel = 1;
+    let duckEnd = 0;
+    let theme = 'clasico';
+    let jingleFlag = false;
+    let wanted = 'off';
+    let holdUntil = 0;
+    const kits = {};
+
+    function later(ms, fn) {
+      try {
+        timer(() => {
+          try { fn(); } catch (e) { /* housekeeping never reports */ }
+        }, ms);
+      } catch (e) {
+        // no timers: the lazy paths still build what is needed
+      }
+    }
+
+    function saveOptions() {
+      try {
+        if (storage) storage.setItem(audioKey(), JSON.stringify(options));
+      } catch (e) {
+        // a full or blocked store: the options stay in memory
+      }
+    }
+
+    function running() {
+      return !!g && ctx.state !== 'closed' && (ctx.state === 'running' || isOffline(ctx));
+    }
+
+    // --- the mixer -----------------------------------------------------------
+    function makeBuffer(channels) {
+      const b = ctx.createBuffer(channels.length, channels[0].length, ctx.sampleRate);
+      channels.forEach((data, i) => b.getChannelData(i).set(data));
+      return b;
+    }
+
+    // `in` and `rev` feed the bus level; `rev` through its own reverb.
+    function makeBus(level, dest) {
+      const gain = ctx.createGain();
+      gain.gain.value = level;
+      gain.connect(dest);
+      const input = ctx.createGain();
+      input.connect(gain);
+      const rev = ctx.createGain();
+      const conv = ctx.createConvolver();
+      conv.buffer = makeBuffer(ZB.soundBuffers.impulse(ctx.sampleRate, random));
+      const wet = ctx.createGain();
+      wet.gain.value = WET;
+      rev.connect(conv);
+      conv.connect(wet);
+      wet.connect(gain);
+      return { io: Object.freeze({ in: input, rev }), gain, nodes: [input, rev, conv, wet, gain] };
+    }
+
+    function build(c) {
+      ctx = c;
+      const comp = c.createDynamicsCompressor();
+      comp.threshold.value = -14;
+      comp.knee.value = 6;
+      comp.ratio.value = 6;
+      comp.attack.value = 0.003;
+      comp.release.value = 0.25;
+      const limiter = c.createWaveShaper();
+      limiter.curve = ZB.soundBuffers.limiterCurve();
+      comp.connect(limiter);
+      limiter.connect(c.destination);
+      const master = c.createGain();
+      master.gain.value = options.volume;
+      master.connect(comp);
+      const duck = c.createGain();
+      duck.gain.value = 1;
+      duck.connect(master);
+      const mix = { comp, limiter, master, duck };
+      g = mix;
+      mix.music = makeBus(MUSIC_LEVEL, duck);
+      mix.sfx = makeBus(SFX_LEVEL, master);
+      mix.noise = makeBuffer(ZB.soundBuffers.whiteNoise(c.sampleRate, random, 3));
+      // dense textures are ready before the first cue that wants them
+      later(300, () => bufferFor('applause'));
+      later(500, () => bufferFor('jingle'));
+    }
+
+    function bufferFor(name) {
+      if (!g) return null;
+      if (!buffers[name]) {
+        const B = ZB.soundBuffers;
+        if (name === 'applause') buffers.applause = makeBuffer(B.applause(ctx.sampleRate, random));
+        else if (name === 'jingle' || name === 'sleigh') {
+          buffers.jingle = makeBuffer(B.jingle(ctx.sampleRate, random));
+          buffers.sleigh = makeBuffer(B.sleigh(ctx.sampleRate, random));
+        }
+      }
+      return buffers[name] || null;
+    }
+
+    // --- voices --------------------------------------------------------------
+    function envelope(param, t, dur, p) {
+      const vol = Math.max(FLOOR, num(p.vol, 0.2));
+      const a = num(p.a, 0.005);
+      param.setValueAtTime(FLOOR, t);
+      param.exponentialRampToValueAtTime(vol, t + a);
+      if (typeof p.rel === 'number') param.setValueAtTime(vol, Math.max(t + a, t + dur - p.rel));
+      param.exponentialRampToValueAtTime(FLOOR, t + dur);
+    }
+
+    function route(node, out, pan, rev) {
+      let last = node;
+      if (pan) {
+        const pn = ctx.createStereoPanner();
+        pn.pan.value = pan;
+        last.connect(pn);
+        last = pn;
+      }
+      last.connect(out.in);
+      if (rev > 0) {
+        const send = ctx.createGain();
+        send.gain.value = rev;
+        last.connect(send);
+        send.connect(out.rev);
+      }
+    }
+
+    function osc(out, t, type, f, dur, params) {
+      if (!g) return;
+      const p = params || {};
+      const src = ctx.createOscillator();
+      src.type = type;
+      src.frequency.setValueAtTime(f, t);
+      if (p.det) src.detune.value = p.det;
+      if (p.to > 0) src.frequency.exponentialRampToValueAtTime(p.to, t + num(p.toTime, dur));
+      let last = src;
+      if (p.lp > 0) {
+        const lp = ctx.createBiquadFilter();
+        lp.type = 'lowpass';
+        lp.Q.value = num(p.q, 0.7);
+        lp.frequency.setValueAtTime(p.lp, t);
+        if (p.lpTo > 0) lp.frequency.exponentialRampToValueAtTime(p.lpTo, t + num(p.lpTime, dur));
+        last.connect(lp);
+        last = lp;
+      }
+      const env = ctx.createGain();
+      envelope(env.gain, t, dur, p);
+      last.connect(env);
+      route(env, out, p.pan, p.rev);
+      src.start(t);
+      src.stop(t + dur + TAIL);
+    }
+
+    function noise(out, t, dur, params) {
+      if (!g) return;
+      const p = params || {};
+      const src = ctx.createBufferSource();
+      src.buffer = g.noise;
+      const filter = ctx.createBiquadFilter();
+      filter.type = NOISE_TYPES.includes(p.type) ? p.type : 'bandpass';
+      filter.Q.value = num(p.q, 0.8);
+      filter.frequency.setValueAtTime(num(p.f, 1000), t);
+      if (p.fTo > 0) filter.frequency.exponentialRampToValueAtTime(p.fTo, t + dur);
+      const env = ctx.createGain();
+      envelope(env.gain, t, dur, p);
+      src.connect(filter);
+      filter.connect(env);
+      route(env, out, p.pan, p.rev);
+      src.start(t, random() * Math.max(0, 2.9 - dur));
+      src.stop(t + dur + TAIL);
+    }
+
+    // One buffer source; `shape` draws its gain. Used by the instruments.
+    function sample(out, t, name, offset, stopAt, rev, shape) {
+      const buf = bufferFor(name);
+      if (!buf) return;
+      const src = ctx.createBufferSource();
+      src.buffer = buf;
+      const env = ctx.createGain();
+      shape(env.gain);
+      src.connect(env);
+      route(env, out, 0, rev);
+      src.start(t, offset);
+      src.stop(stopAt);
+    }
+
+    function duration(name) {
+      const buf = bufferFor(name);
+      return buf ? buf.duration : 0;
+    }
+
+    // --- ducking -------------------------------------------------------------
+    // The deeper of the current and the new level wins; the return to 1 is
+    // timed from the newest duck alone.
+    function duck(level, hold) {
+      if (!g) return;
+      const lv = num(level, 1);
+      const hd = Math.max(0, num(hold, 0));
+      const t = ctx.currentTime;
+      const current = t < duckEnd ? duckLevel : 1;
+      const target = Math.min(lv, current);
+      const p = g.duck.gain;
+      p.cancelScheduledValues(t);
+      p.setValueAtTime(current, t);
+      p.linearRampToValueAtTime(target, t + 0.08);
+      p.setValueAtTime(target, t + hd);
+      p.linearRampToValueAtTime(1, t + hd + 1.2);
+      duckLevel = target;
+      duckEnd = Math.max(duckEnd, t + hd);
+    }
+
+    // --- what later work fills in ------------------------------------------
+    // A replacement file or upload for a cue under the current theme.
+    function fileFor(_cue) {
+      return null;
+    }
+    function playFile(_file) {}
+    function stopFileEffects() {}
+    // Music follows the wanted cue; until the player exists there is none.
+    function applyMusic() {}
+
+    function kitRecipe(cue) {
+      const k = own(kits, theme) ? kits[theme] : null;
+      const fn = k && own(k.sfx, cue) ? k.sfx[cue] : null;
+      return typeof fn === 'function' ? fn : null;
+    }
+
+    // --- the toolbox ---------------------------------------------------------
+    function holdMusic(seconds) {
+      const s = num(seconds, 0);
+      if (s > 0) holdUntil = Math.max(holdUntil, now() + s * 1000);
+    }
+
+    const I = ZB.soundInstruments({ osc, noise, M, sample, duration, random });
+    const kit = { I, M, score, phrase, hold: holdMusic, osc, noise };
+    kit.TRACKS = typeof ZB.soundTracks === 'function' ? ZB.soundTracks(kit) : Object.freeze({});
+    kit.SFX = ZB.soundEffects(kit);
+    Object.freeze(kit);
+    const SFX = kit.SFX;
+    const ALIAS = ZB.SOUND_ALIAS;
+    const DUCK = ZB.SOUND_DUCK;
+
+    // --- operations ----------------------------------------------------------
+    function unlock() {
+      if (!ctx) {
+        if (!factory) return;
+        let c;
+        try {
+          c = factory();
+        } catch (e) {
+          return; // no audio facility: silence
+        }
+        if (!c) return;
+        try {
+          build(c);
+        } catch (e) {
+          ctx = null;
+          g = null;
+          return;
+        }
+      }
+      if (ctx.state === 'suspended' && !isOffline(ctx) && typeof ctx.resume === 'function') {
+        try {
+          Promise.resolve(ctx.resume()).then(applyMusic, () => {});
+        } catch (e) {
+          // a context that cannot resume stays silent
+        }
+      } else {
+        applyMusic();
+      }
+    }
+
+    function play(name, arg) {
+      if (typeof name !== 'string' || !own(SFX, name) || !options.sfx || !running()) return;
+      const cue = own(ALIAS, name) && !fileFor(name) && !kitRecipe(name) ? ALIAS[name] : name;
+      const file = fileFor(cue);
+      if (file) {
+        playFile(file);
+      } else {
+        const recipe = kitRecipe(cue) || SFX[cue];
+        try {
+          recipe(g.sfx.io, ctx.currentTime + 0.01, arg);
+        } catch (e) {
+          // what cannot play stays silent
+        }
+      }
+      if (own(DUCK, cue)) duck(DUCK[cue].level, DUCK[cue].hold);
+    }
+
+    // The old bus fades out and is dropped; a fresh one takes new cues at once.
+    function stopEffects() {
+      stopFileEffects();
+      if (!g) return;
+      const old = g.sfx;
+      const t = ctx.currentTime;
+      old.gain.gain.cancelScheduledValues(t);
+      old.gain.gain.setTargetAtTime(FLOOR, t, 0.03);
+      later(400, () => old.nodes.forEach((n) => n.disconnect()));
+      g.sfx = makeBus(SFX_LEVEL, g.master);
+    }
+
+    function setVolume(v) {
+      if (typeof v !== 'number' || !Number.isFinite(v)) return;
+      options.volume = clamp01(v);
+      saveOptions();
+      if (g) g.master.gain.setTargetAtTime(options.volume, ctx.currentTime, 0.05);
+    }
+
+    function setEnabled(which, on) {
+      if (which !== 'sfx' && which !== 'music') return;
+      options[which] = !!on;
+      saveOptions();
+      if (which === 'music') applyMusic();
+    }
+
+    function setTheme(id) {
+      const info = typeof ZB.theme === 'function' ? ZB.theme(id) : null;
+      const next = info && typeof info.id === 'string' ? info.id : 'clasico';
+      const flag = !!(info && info.jingle);
+      if (next === theme && flag === jingleFlag) return;
+      theme = next;
+      jingleFlag = flag;
+      later(0, applyMusic);
+    }
+
+    function cue(name) {
+      if (name === wanted) return;
+      wanted = name;
+      later(0, applyMusic);
+    }
+
+    function registerTheme(id, themeKit) {
+      if (typeof id === 'string' && isRecord(themeKit)) kits[id] = themeKit;
+    }
+
+    function themeHas(id) {
+      const k = own(kits, id) ? kits[id] : null;
+      const defined = (map, names, ok) => (k && isRecord(map) ? names.filter((n) => own(map, n) && ok(map[n])) : []);
+      return {
+        sfx: defined(k && k.sfx, Object.keys(SFX), (v) => typeof v === 'function'),
+        tracks: defined(k && k.tracks, TRACK_CUES, isRecord),
+      };
+    }
+
+    return Object.freeze({
+      MUSIC_LEVEL, SFX_LEVEL, DUCK, ALIAS, kit,
+      unlock,
+      unlocked: running,
+      get: (key) => (own(options, key) ? options[key] : undefined),
+      setEnabled, setVolume, play, stopEffects, duck,
+      setTheme,
+      theme: () => theme,
+      cue, holdMusic, registerTheme, themeHas,
+      // the context in use once unlocked (tests and benchmarks render from it)
+      context: () => ctx,
+    });
+  };
+})(globalThis.ZB = globalThis.ZB || {});
