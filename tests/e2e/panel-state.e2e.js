@@ -147,6 +147,48 @@ test('a reload in round 3 restores the game, with nothing to undo', async ({ pag
   await expect(page.locator('#chRound')).toHaveText('3 / 4');
 });
 
+test('every save also lands in IndexedDB; at start the newer copy wins', async ({ page }) => {
+  await openPanel(page);
+  await page.keyboard.press('Enter');
+  const early = { state: await page.evaluate(() => localStorage.getItem('zbl.state')), seq: await page.evaluate(() => localStorage.getItem('zbl.stateSeq')) };
+  await page.keyboard.press('Digit1');
+  await page.keyboard.press('KeyA');
+  const late = await state(page);
+  const copy = () => page.evaluate(() => new Promise((resolve) => {
+    const req = indexedDB.open('zbl-estado', 1);
+    req.onsuccess = () => {
+      const get = req.result.transaction('estado').objectStore('estado').get('actual');
+      get.onsuccess = () => { resolve(get.result); req.result.close(); };
+    };
+  }));
+  await expect.poll(async () => (await copy()).seq).toBe(3);
+  expect(JSON.parse((await copy()).json)).toEqual(late);
+
+  // the browser died before localStorage reached the disk: its copy is older
+  await page.evaluate((e) => {
+    localStorage.setItem('zbl.state', e.state);
+    localStorage.setItem('zbl.stateSeq', e.seq);
+  }, early);
+  await page.reload();
+  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  expect(await state(page)).toEqual(late);
+
+  // and the other way round: a newer localStorage copy is kept
+  await page.keyboard.press('Digit2');
+  const newest = await state(page);
+  await page.evaluate(() => new Promise((resolve) => {
+    const req = indexedDB.open('zbl-estado', 1);
+    req.onsuccess = () => {
+      const tx = req.result.transaction('estado', 'readwrite');
+      tx.objectStore('estado').put({ seq: 1, json: '{}' }, 'actual');
+      tx.oncomplete = () => { req.result.close(); resolve(); };
+    };
+  }));
+  await page.reload();
+  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  expect(await state(page)).toEqual(newest);
+});
+
 test.describe('restoring a saved state', () => {
   const good = {
     gameIndex: 1, gameName: 'Juego 2', totalRounds: 5, round: 2, phase: 'PLAY', waiting: false, showQuestion: true,

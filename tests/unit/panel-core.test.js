@@ -188,3 +188,33 @@ test('a team name is cut by characters in the settings as in the state', () => {
   assert.equal(Array.from(core.cfg.teamNames[1]).length, 40);
   assert.equal(core.cfg.teamNames[1], core.state().teams.B.name);
 });
+
+test('of two copies of the save the higher number wins, the local one on a tie', () => {
+  const { ZB } = loadPage();
+  const L = (json, seq) => ({ json, seq });
+  const cases = [
+    [L('a', 5), L('b', 6), 'b'],
+    [L('a', 6), L('b', 5), 'a'],
+    [L('a', 5), L('b', 5), 'a'],
+    [L('a', 0), null, 'a'],
+    [L(null, 0), L('b', 1), 'b'],
+    [L(null, 0), null, null],
+    [L('a', 3), { json: 7, seq: 9 }, 'a'],
+    [L('a', 3), { json: 'b', seq: '9' }, 'a'],
+    [L('a', 3), { seq: 9 }, 'a'],
+  ];
+  for (const [local, copy, want] of cases) assert.equal(ZB.newerSave(local, copy), want, JSON.stringify([local, copy]));
+});
+
+test('the local store numbers every save and carries on from the stored number', () => {
+  const storage = memoryStorage({ 'zbl.state': '{"x":1}', 'zbl.stateSeq': '41' });
+  const { ZB } = loadPage('games/zbl/control.html', { localStorage: storage });
+  const store = ZB.localStateStore();
+  assert.equal(store.load(), '{"x":1}');
+  store.save('{"x":2}');
+  assert.deepEqual([storage.getItem('zbl.state'), storage.getItem('zbl.stateSeq')], ['{"x":2}', '42']);
+  for (const bad of ['', 'x', '-3', '1e400', '2.5']) {
+    storage.setItem('zbl.stateSeq', bad);
+    assert.equal(ZB.readLocalSave().seq, 0, bad);
+  }
+});

@@ -31,6 +31,7 @@ test('the stored keys of the game are constants in one place', () => {
   assert.deepEqual(plain(ZB.KEYS), {
     config: 'zbl.config',
     state: 'zbl.state',
+    stateSeq: 'zbl.stateSeq',
     bank: 'zbl.bank',
     fmBank: 'zbl.fmbank',
     musicMode: 'zbl.musicMode',
@@ -38,6 +39,7 @@ test('the stored keys of the game are constants in one place', () => {
     brand: 'zbl.marca',
   });
   assert.deepEqual(plain(ZB.SOUND_DB), { name: 'zbl-sonidos', version: 1, store: 'archivos', keyPath: 'key' });
+  assert.deepEqual(plain(ZB.STATE_DB), { name: 'zbl-estado', version: 1, store: 'estado', key: 'actual' });
   assert.ok(Object.isFrozen(ZB.KEYS));
 });
 

@@ -9,12 +9,17 @@
   ZB.KEYS = Object.freeze({
     config: 'zbl.config',       // Settings
     state: 'zbl.state',         // GameState
+    stateSeq: 'zbl.stateSeq',   // number of the save in zbl.state (its IndexedDB copy has one too)
     bank: 'zbl.bank',           // QuestionBank
     fmBank: 'zbl.fmbank',       // FastMoneyBank
     musicMode: 'zbl.musicMode', // "auto", "tema", "espera", "fondo", "victoria", "suspenso" or "off"
     audio: 'zbl.audio',         // { sfx, music, volume }
     brand: 'zbl.marca',         // BrandSettings
   });
+
+  // The IndexedDB copy of the saved game: a completed transaction is on disk,
+  // where localStorage may still hold the newest saves in memory.
+  ZB.STATE_DB = Object.freeze({ name: 'zbl-estado', version: 1, store: 'estado', key: 'actual' });
 
   // The object database of uploaded sounds.
   ZB.SOUND_DB = Object.freeze({ name: 'zbl-sonidos', version: 1, store: 'archivos', keyPath: 'key' });

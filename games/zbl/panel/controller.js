@@ -35,7 +35,7 @@
 
   let started = false;
 
-  ZB.startPanel = function (win, doc) {
+  ZB.startPanel = function (win, doc, store) {
     if (started) return ZB.Panel;
     started = true;
     win = win || window;
@@ -117,7 +117,7 @@
     const ui = ZB.createPanelUi(doc);
     const link = ZB.createLink('control', onMessage);
     const core = ZB.createPanelCore({
-      store: ZB.localStateStore,
+      store: store || ZB.localStateStore(),
       link,
       now: Date.now,
       onCommit() {

@@ -9,21 +9,53 @@
   const STRIKE_GUARD_MS = 700;
   const noop = () => {};
 
-  // The saved game under "zbl.state"; a full or blocked store leaves the game unsaved.
-  ZB.localStateStore = {
-    load() {
-      try { return localStorage.getItem(ZB.KEYS.state); } catch (e) { return null; }
-    },
-    save(json) {
-      try { localStorage.setItem(ZB.KEYS.state, json); } catch (e) { /* the game goes on unsaved */ }
-    },
+  // The saved game under "zbl.state" with its number under "zbl.stateSeq";
+  // a full or blocked store leaves the game unsaved.
+  ZB.readLocalSave = function readLocalSave() {
+    try {
+      const seq = Number(localStorage.getItem(ZB.KEYS.stateSeq));
+      return { json: localStorage.getItem(ZB.KEYS.state), seq: Number.isSafeInteger(seq) && seq > 0 ? seq : 0 };
+    } catch (e) {
+      return { json: null, seq: 0 };
+    }
+  };
+
+  ZB.writeLocalSave = function writeLocalSave(json, seq) {
+    try {
+      localStorage.setItem(ZB.KEYS.state, json);
+      localStorage.setItem(ZB.KEYS.stateSeq, String(seq));
+    } catch (e) {
+      // the game goes on unsaved here
+    }
+  };
+
+  // The text to restore from two copies of the save, each { json, seq } or
+  // null: the one with the higher number, the local one on a tie (it is the
+  // one a person or an older version may have written).
+  ZB.newerSave = function newerSave(local, copy) {
+    const ok = (c) => !!c && typeof c.json === 'string' && Number.isSafeInteger(c.seq);
+    if (ok(copy) && (!ok(local) || copy.seq > local.seq)) return copy.json;
+    return ok(local) ? local.json : null;
+  };
+
+  // A store on localStorage alone: what the panel uses when nothing better opens.
+  ZB.localStateStore = function localStateStore() {
+    const local = ZB.readLocalSave();
+    let seq = local.seq;
+    return {
+      load: () => local.json,
+      save(json) {
+        seq += 1;
+        ZB.writeLocalSave(json, seq);
+      },
+    };
   };
 
   // opts: store ({ load, save }), link ({ send }), now (ms clock), and the
   // listeners onCommit (fx, reset) after every commit, onEffect (fx) after an
   // action that gave one, onUndo () once a snapshot is back, before its commit.
   ZB.createPanelCore = function createPanelCore(opts) {
-    const store = opts.store || ZB.localStateStore;
+    const store = opts.store || ZB.localStateStore();
     const link = opts.link;
     const now = opts.now || Date.now;
     const onCommit = opts.onCommit || noop;
