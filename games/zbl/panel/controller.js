@@ -230,6 +230,14 @@
       },
       musicMode: () => musicMode,
       cutEffects,
+      toggleAudio(kind) {
+        sound('setEnabled', kind, sound('get', kind) === false);
+        renderAudio();
+      },
+      setVolume(v) {
+        sound('setVolume', v);
+        renderAudio();
+      },
 
       openBroadcast() {
         ZB.host.openBroadcast().then((w) => { if (w) link.setPeer(w); }, (err) => ui.toast(errorText(err)));
@@ -286,6 +294,7 @@
       }
     }
     view = ZB.createPanelView(doc, api);
+    api.onRenderAudio(ZB.createAudioCard(doc, api).render);
     ZB.wirePanelKeys(win, doc, api, ui);
     wire(ZB.Settings);
     wire(ZB.FmPanel);

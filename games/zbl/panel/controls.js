@@ -59,6 +59,9 @@
     { id: 'btnResetStrikes', run: act('resetStrikes'), enabled: can('resetStrikes') },
     { id: 'btnEditQ', run: (P) => P.openEditor() },
     { id: 'btnBroadcast', run: (P) => P.openBroadcast() },
+    { id: 'btnSfx', run: (P) => P.toggleAudio('sfx') },
+    { id: 'btnMusic', run: (P) => P.toggleAudio('music') },
+    { id: 'btnCut', run: (P) => P.cutEffects() },
 
     // Fast Money: keys read by its capture view
     { section: 'Dinero rápido' },

@@ -1,0 +1,44 @@
+(function (ZB) {
+  'use strict';
+
+  // The audio card and the header's sound hint, drawn from the engine's
+  // options; the card's buttons run through the controls table.
+  ZB.createAudioCard = function createAudioCard(doc, P) {
+    const $ = (id) => doc.getElementById(id);
+    const sfx = $('btnSfx');
+    const music = $('btnMusic');
+    const volume = $('volume');
+    const volumeTxt = $('volumeTxt');
+    const hint = $('soundHint');
+
+    const percent = () => {
+      const v = P.Sound && typeof P.Sound.get === 'function' ? P.Sound.get('volume') : undefined;
+      return Math.round((typeof v === 'number' ? v : 0.8) * 100);
+    };
+
+    function switchButton(btn, label, on) {
+      const text = label + (on ? ' ON' : ' OFF');
+      if (btn.textContent !== text) btn.textContent = text;
+      btn.classList.toggle('off', !on);
+    }
+
+    function render() {
+      const S = P.Sound;
+      const get = (k) => (S && typeof S.get === 'function' ? S.get(k) : undefined);
+      switchButton(sfx, 'EFECTOS', get('sfx') !== false);
+      switchButton(music, 'MÚSICA', get('music') !== false);
+      const pct = percent();
+      if (doc.activeElement !== volume) volume.value = String(pct);
+      volumeTxt.textContent = pct + '%';
+      hint.hidden = !S || (typeof S.unlocked === 'function' && !!S.unlocked());
+    }
+
+    volume.addEventListener('input', () => {
+      P.setVolume(Number(volume.value) / 100);
+      volumeTxt.textContent = Math.round(Number(volume.value)) + '%';
+    });
+    volume.addEventListener('change', () => volume.blur());
+
+    return { render };
+  };
+})(globalThis.ZB = globalThis.ZB || {});
