@@ -9,6 +9,7 @@ module.exports = [
     rules: {
       // Storage and decoding failures are caught on purpose and often ignored.
       'no-unused-vars': ['error', { caughtErrors: 'none', argsIgnorePattern: '^_|^ZB$|^VL$' }],
+      'no-var': 'error',
     },
   },
   {

@@ -1,11 +1,11 @@
 // The library asks to save a file; the test answers the Save dialog.
 (function () {
   'use strict';
-  var bridge = window.velmora;
+  const bridge = window.velmora;
   if (location.pathname !== '/index.html') return;
   function log(line) { return bridge.invoke('test_log', { line: line }); }
-  var contents = 'pregunta,respuesta\r\n¿Qué?,Sí — ñ\nfin';
-  var asked = false;
+  const contents = 'pregunta,respuesta\r\n¿Qué?,Sí — ñ\nfin';
+  let asked = false;
   function save() {
     if (document.visibilityState !== 'visible' || asked) return;
     asked = true;

@@ -2,11 +2,11 @@
 // the value and answers over a broadcast channel; then both windows close.
 (function () {
   'use strict';
-  var bridge = window.velmora;
+  const bridge = window.velmora;
   function log(line) { return bridge.invoke('test_log', { line: line }); }
-  var page = location.pathname;
+  const page = location.pathname;
   log('loaded ' + page);
-  var channel = new BroadcastChannel('velmora-test');
+  const channel = new BroadcastChannel('velmora-test');
 
   if (page === '/index.html') {
     localStorage.setItem('velm.test.run', 'uno');
@@ -19,7 +19,7 @@
         return bridge.window.close();
       });
     };
-    var opened = false;
+    let opened = false;
     function whenShown() {
       if (document.visibilityState !== 'visible' || opened) return;
       opened = true;
@@ -47,10 +47,10 @@
     // Page zoom narrows the layout viewport inside an unchanged window;
     // resizing the window leaves the ratio alone. Back at 100 after a zoom,
     // the test has looked at the panel: the windows may close.
-    var zoom = 100;
-    var zoomed = false;
+    let zoom = 100;
+    let zoomed = false;
     window.addEventListener('resize', function () {
-      var now = Math.round((outerWidth / innerWidth) * 100);
+      const now = Math.round((outerWidth / innerWidth) * 100);
       if (now === zoom) return;
       zoom = now;
       log('panel-zoom ' + now);
