@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The game panel in the real window: the first key press unlocks the sound
+# (a running audio context, a cue plays without error), and a launcher killed
+# in the middle of the play loses none of it at the next start.
+# Usage: panel_native.sh <velmora binary>
+set -euo pipefail
+VELMORA_BIN=$1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+start_launcher "$here/panel_native.js"
+wait_log 'zbl-panel panel ready' 30
+wait_windows '^Zumbalo — Panel de control$' 1 --onlyvisible
+panel=$(windows '^Zumbalo — Panel de control$' --onlyvisible)
+# keys go to the focused window; the page may take a moment to take them
+deadline=$((SECONDS + 15))
+until grep -q '^velmora-test: zbl-panel sound' "$log"; do
+  [ $SECONDS -lt $deadline ] || fail "no key press reached the panel"
+  xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers d
+  sleep 1
+done
+grep -qE '^velmora-test: zbl-panel sound running unlocked true play ok$' "$log" ||
+  fail "sound not unlocked by the key press: $(grep 'zbl-panel sound' "$log")"
+
+wait_log 'zbl-panel acted 60' 20
+kill -KILL -- "-$launcher_pid"
+last=$(sed -n 's/^velmora-test: zbl-panel acted \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+wait "$launcher_pid" 2>/dev/null || true
+first_log=$log
+
+start_launcher "$here/panel_native.js"
+wait_log 'zbl-panel restored' 30
+line=$(grep '^velmora-test: zbl-panel restored' "$log")
+got=$(echo "$line" | sed -n 's/.*restored n\([0-9]*\) .*/\1/p')
+[ -n "$got" ] && [ "$got" -ge "$last" ] || { log=$first_log; fail "restored n${got:-?} after acting $last: $line"; }
+echo "$line" | grep -qE 'idb [0-9]+$' || fail "no IndexedDB copy: $line"
+echo "ok: acted $last, $line"
