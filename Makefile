@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 VELMORA := $(BUILD)/velmora
 PORT ?= 8765
 
-.PHONY: setup build run serve test lint format test-host test-functional test-unit test-e2e bench
+.PHONY: setup build run serve test lint format test-host test-functional test-unit test-e2e bench audio-preview
 
 setup:
 	@scripts/setup.sh
@@ -50,3 +50,7 @@ test: setup build
 
 bench: setup build
 	scripts/bench.sh
+
+# Every effect cue as a WAV in build/artifacts/audio/, with its peak and RMS.
+audio-preview: setup build
+	VELMORA_BIN=$(abspath $(VELMORA)) node scripts/audio-preview.js
