@@ -85,9 +85,10 @@ function probe() {
     };
   }
 
-  async function render({ steps, seconds, sr, win, spectrum, seed, unlocked = true }) {
+  async function render({ steps, seconds, sr, win, spectrum, seed, volume, unlocked = true }) {
     const ctx = new OfflineAudioContext(2, Math.round(seconds * sr), sr);
     const S = ZB.createSound({ context: ctx, storage: null, random: seed === undefined ? Math.random : seeded(seed) });
+    if (volume !== undefined) S.setVolume(volume);
     if (unlocked) S.unlock();
     const run = (s) => {
       if (s.unlock) S.unlock();
@@ -182,6 +183,15 @@ test.describe('every cue, rendered offline', () => {
       expect(errors).toEqual([]);
     });
   }
+});
+
+test('all 29 cues at once at full volume stay below full scale', async ({ page }) => {
+  await open(page);
+  const cues = await page.evaluate(() => Object.keys(ZB.Sound.kit.SFX));
+  const r = await render(page, { volume: 1, seconds: 4, steps: cues.map((c) => ({ play: [c, c === 'revelar' ? true : 3] })) });
+  expect(r.nan).toBe(0);
+  expect(r.peak).toBeGreaterThan(0.5);
+  expect(r.peak).toBeLessThanOrEqual(1);
 });
 
 test('a triple round plays its fanfare four semitones above a single one', async ({ page }) => {
