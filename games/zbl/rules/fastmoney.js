@@ -45,6 +45,14 @@
     return set && Array.isArray(set.qs) && set.qs.length > 0 ? set : null;
   }
 
+  // The bank's set the record was started from: the one at its position, and
+  // only while it still has the record's name. Importing another file can put
+  // a different set at that position; then the set in play is gone.
+  function setInPlay(fm, fmBank) {
+    const set = setAt(fmBank, fm.set);
+    return set && (set.name != null ? String(set.name) : '') === fm.setName ? set : null;
+  }
+
   const copyVariants = (v) => (Array.isArray(v) ? v.map(String) : []);
 
   function copyQuestion(q) {
@@ -217,16 +225,18 @@
     });
   }
 
-  ZB.liveFm = function liveFm(state, set, question) {
+  // With the bank, set `set` of it must also still be the set in play.
+  ZB.liveFm = function liveFm(state, set, question, fmBank) {
     const fm = state && state.fm;
     if (!fm || fm.set !== set || !Number.isInteger(question) || !fm.qs[question]) return null;
+    if (fmBank !== undefined && !setInPlay(fm, fmBank)) return null;
     const q = fm.qs[question];
     return { count: q.a.length, locked: q.a.map((a, g) => (captured(fm, question, g) ? a.p : null)) };
   };
 
   ZB.syncFmQuestions = function syncFmQuestions(state, fmBank) {
     const fm = state && state.fm;
-    const set = fm && setAt(fmBank, fm.set);
+    const set = fm && setInPlay(fm, fmBank);
     if (!set) return;
     fm.qs.forEach((mine, i) => {
       const src = set.qs[i];
@@ -283,7 +293,7 @@
 
     fmRestart(s, arg, ctx) {
       const old = s.fm;
-      const set = old && setAt(ctx && ctx.fmBank, old.set);
+      const set = old && setInPlay(old, ctx && ctx.fmBank);
       if (!set) return undefined;
       s.fm = newRecord(old.set, set, old.team, ctx.cfg);
       s.waiting = false;
