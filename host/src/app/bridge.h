@@ -13,6 +13,10 @@ namespace velmora::app {
 // The name of the script message handler the bridge posts to.
 inline constexpr std::string_view kMessageHandler = "velmora";
 
+// How deep a bridge message may nest arrays and objects; commands take flat
+// records, so this is generous.
+inline constexpr std::size_t kMaxNesting = 32;
+
 // The page side of the bridge (bridge.js, embedded at build time), run at
 // document start in every page: defines `window.velmora`.
 std::string bridge_script(std::string_view version, std::string_view chat_prefix);

@@ -75,7 +75,8 @@ void Dispatcher::dispatch(std::string caller, std::string_view name, const nlohm
   }
   const Command& command = it->second;
   // No arguments at all reads as an empty record.
-  nlohmann::json record = args.is_null() ? nlohmann::json::object() : args;
+  static const nlohmann::json kEmptyRecord = nlohmann::json::object();
+  const nlohmann::json& record = args.is_null() ? kEmptyRecord : args;
   if (auto error = check_arguments(command.params, record)) {
     reply(Outcome::failure(std::move(*error)));
     return;
@@ -87,7 +88,7 @@ void Dispatcher::dispatch(std::string caller, std::string_view name, const nlohm
   // The task owns copies of everything it reads; the reply goes back to the
   // window thread (and is dropped if that thread has ended).
   auto shared_reply = std::make_shared<Reply>(std::move(reply));
-  tasks_.submit([this, &command, record = std::move(record), caller = std::move(caller),
+  tasks_.submit([this, &command, record = nlohmann::json(record), caller = std::move(caller),
                  shared_reply] {
     auto outcome = std::make_shared<Outcome>(run_guarded(command, Call{record, caller, services_}));
     services_.shell.post([shared_reply, outcome] { (*shared_reply)(std::move(*outcome)); });

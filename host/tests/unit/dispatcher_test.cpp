@@ -97,6 +97,55 @@ TEST_F(DispatcherTest, EveryCallIsAnsweredWithAValueOrOneText) {
   }
 }
 
+// A message nested deeper than the bridge reads is refused before it is
+// parsed; the process survives arguments of any depth.
+TEST_F(DispatcherTest, DeeplyNestedMessagesAreRefusedAndTheProcessSurvives) {
+  const auto nest = [](std::size_t depth, const std::string& open, const std::string& close) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) {
+      text += open;
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+      text += close;
+    }
+    return text;
+  };
+  const std::string deep = nest(100000, "[", "]");
+  const std::string deep_objects = nest(100000, R"({"a":)", "}");
+  const std::string word = R"("word":"hola")";
+  const struct {
+    std::string message;
+    std::string error;  // empty: succeeds with "hola"
+  } cases[] = {
+      {R"({"t":"invoke","name":"echo","args":)" + deep + "}", "Argumentos no válidos"},
+      {R"({"t":"invoke","name":"echo_later","args":)" + deep + "}", "Argumentos no válidos"},
+      {R"({"t":"invoke","name":"echo","args":{)" + word + R"(,"x":)" + deep_objects + "}}",
+       "Argumentos no válidos"},
+      {R"({"t":"window","op":"setFullscreen","on":)" + deep + "}", "Argumentos no válidos"},
+      {R"({"t":"invoke","name":)" + deep + "}", "Argumentos no válidos"},
+      // Brackets inside texts are not nesting.
+      {R"({"t":"invoke","name":"echo","args":{)" + word + R"(,"x":")" + std::string(1000, '[') +
+           R"("}})",
+       ""},
+      // Up to the limit (the message itself is one level).
+      {R"({"t":"invoke","name":"echo","args":{)" + word + R"(,"x":)" +
+           nest(app::kMaxNesting - 2, "[", "]") + "}}",
+       ""},
+      {R"({"t":"invoke","name":"echo","args":{)" + word + R"(,"x":)" +
+           nest(app::kMaxNesting - 1, "[", "]") + "}}",
+       "Argumentos no válidos"},
+  };
+  for (const auto& c : cases) {
+    const auto reply = shell.send("main", c.message);
+    ASSERT_TRUE(reply) << c.message.substr(0, 80);
+    if (c.error.empty()) {
+      EXPECT_TRUE(ok_with(reply, "hola")) << c.message << " -> " << reply->dump();
+    } else {
+      EXPECT_EQ(error_of(reply), c.error) << c.message.substr(0, 80);
+    }
+  }
+}
+
 TEST_F(DispatcherTest, TasksRunOffTheWindowThreadAndAnswerOnIt) {
   std::optional<std::string> reply;
   std::thread::id reply_thread;
