@@ -98,12 +98,14 @@ std::string js_literal(const json& value) {
 
 }  // namespace
 
-std::string bridge_script(std::string_view version, std::string_view chat_prefix) {
+std::string bridge_script(std::string_view version, std::string_view chat_prefix,
+                          std::string_view support_email) {
   std::string script(velmora_bridge_js_begin,
                      static_cast<std::size_t>(velmora_bridge_js_end - velmora_bridge_js_begin));
   // The placeholders are quoted so that the file itself is a valid script.
   replace_all(script, "'@VERSION@'", js_literal(version));
   replace_all(script, "'@CHAT_PREFIX@'", js_literal(chat_prefix));
+  replace_all(script, "'@SUPPORT_EMAIL@'", js_literal(support_email));
   return script;
 }
 

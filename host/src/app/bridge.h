@@ -19,7 +19,8 @@ inline constexpr std::size_t kMaxNesting = 32;
 
 // The page side of the bridge (bridge.js, embedded at build time), run at
 // document start in every page: defines `window.velmora`.
-std::string bridge_script(std::string_view version, std::string_view chat_prefix);
+std::string bridge_script(std::string_view version, std::string_view chat_prefix,
+                          std::string_view support_email);
 
 // Script that hands a host event to the page's listeners.
 std::string event_script(std::string_view event, const nlohmann::json& payload);

@@ -10,6 +10,7 @@
   }
   const VERSION = '@VERSION@';
   const CHAT_PREFIX = '@CHAT_PREFIX@';
+  const SUPPORT_EMAIL = '@SUPPORT_EMAIL@';
   const post = channel.postMessage.bind(channel);
   const parse = JSON.parse;
   const stringify = JSON.stringify;
@@ -63,6 +64,7 @@
       return Promise.resolve(VERSION);
     },
     chatPrefix: CHAT_PREFIX,
+    supportEmail: SUPPORT_EMAIL,
     window: Object.freeze({
       isFullscreen: function () { return send({ t: 'window', op: 'isFullscreen' }); },
       setFullscreen: function (on) { return send({ t: 'window', op: 'setFullscreen', on: !!on }); },

@@ -46,7 +46,8 @@ int run_launcher(int argc, char** argv) {
 
   shell::gtk::ShellOptions options;
   options.app_id = kAppId;
-  options.bridge_script = bridge_script(kVersion, commands::chat_prefix());
+  options.bridge_script =
+      bridge_script(kVersion, commands::chat_prefix(), commands::support_email());
   options.extra_script = script.value_or("");
   options.event_script = event_script;
   options.store = &pages::PageStore::embedded();

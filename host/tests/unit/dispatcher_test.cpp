@@ -279,12 +279,15 @@ TEST(HostCommandsTable, HoldsTheHostsCommandsAndNoTestHookByDefault) {
 }
 
 TEST(BridgeScript, CarriesTheVersionAndTheChatPrefixAsLiterals) {
-  const auto script = app::bridge_script("1.1.0", "https://x.test/\"'</script>");
+  const auto script =
+      app::bridge_script("1.1.0", "https://x.test/\"'</script>", "ayuda@x.test\u2028");
   EXPECT_NE(script.find(R"(const VERSION = "1.1.0";)"), std::string::npos);
   EXPECT_NE(script.find(R"(const CHAT_PREFIX = "https://x.test/\"'</script>";)"),
             std::string::npos);
+  EXPECT_NE(script.find(R"(const SUPPORT_EMAIL = "ayuda@x.test\u2028";)"), std::string::npos);
   EXPECT_EQ(script.find("@VERSION@"), std::string::npos);
   EXPECT_EQ(script.find("@CHAT_PREFIX@"), std::string::npos);
+  EXPECT_EQ(script.find("@SUPPORT_EMAIL@"), std::string::npos);
   EXPECT_EQ(app::event_script("update-progress", {{"a", "\u2028"}}),
             R"(window.velmora && window.velmora.__deliver("update-progress", {"a":"\u2028"});)");
 }

@@ -9,20 +9,30 @@ namespace {
 
 using nlohmann::json;
 
-TEST(OpenExternal, OnlyChatLinksAndNewMailLeaveTheProgram) {
+TEST(OpenExternal, OnlyTheSupportChatAndMailLinksLeaveTheProgram) {
   const std::string chat(commands::chat_prefix());
   ASSERT_EQ(chat, "https://wa.me/");
+  const std::string mail = "mailto:" + std::string(commands::support_email());
+  ASSERT_EQ(mail, "mailto:soporte@velmora.app");
   const struct {
     std::string url;
     bool allowed;
   } cases[] = {
+      // What the support dialog builds.
       {chat + "5215512345678", true},
       {chat + "5215512345678?text=Hola%20soporte", true},
-      {"mailto:soporte@example.com?subject=Ayuda&body=Hola", true},
-      {"mailto:", true},
+      {chat + "5215512345678?text=Reporte%0ATipo%3A%20Sonido%0D%0A%C2%BFQu%C3%A9%3F%20(%C3%B1)",
+       true},
+      {chat + "1?text=", true},
+      {chat + "123456789012345", true},
+      {mail, true},
+      {mail + "?subject=Ayuda%20con%20Velmora", true},
+      {mail + "?subject=Reporte%3A%20Otro&body=L%C3%ADnea%201%0AL%C3%ADnea%202%09fin", true},
+      {mail + "?body=x&subject=y", true},
+      // Schemes and hosts, exact and case-sensitive.
       {"HTTPS://wa.me/5215512345678", false},
       {"https://WA.ME/5215512345678", false},
-      {"MAILTO:soporte@example.com", false},
+      {"MAILTO:soporte@velmora.app", false},
       {"http://wa.me/5215512345678", false},
       {"https://wa.me", false},
       {"https://wa.me.evil.test/1", false},
@@ -32,6 +42,63 @@ TEST(OpenExternal, OnlyChatLinksAndNewMailLeaveTheProgram) {
       {"/usr/bin/xterm", false},
       {"javascript:alert(1)", false},
       {"", false},
+      // The chat link: digits only, 1 to 15 of them, only `text`.
+      {chat, false},
+      {chat + "?text=hola", false},
+      {chat + "1234567890123456", false},
+      {chat + "+5215512345678", false},
+      {chat + "52 155", false},
+      {chat + "52/1", false},
+      {chat + "5215512345678/", false},
+      {chat + "5215512345678#x", false},
+      {chat + "5215512345678?text=a&text=b", false},
+      {chat + "5215512345678?phone=1", false},
+      {chat + "5215512345678?text=a&x=1", false},
+      {chat + "5215512345678?", false},
+      {chat + "5215512345678?text", false},
+      // A mail to anyone else, or with anything but subject and body.
+      {"mailto:", false},
+      {"mailto:otro@example.com", false},
+      {"mailto:soporte@velmora.app.evil.test", false},
+      {"mailto:soporte@velmora.app,otro@example.com", false},
+      {"mailto:SOPORTE@velmora.app", false},
+      {mail + "?attach=/etc/passwd", false},
+      {mail + "?subject=a&attach=/etc/passwd", false},
+      {mail + "?subject=a&subject=b", false},
+      {mail + "?cc=otro@example.com", false},
+      {mail + "?bcc=otro@example.com", false},
+      {mail + "?to=otro@example.com", false},
+      {mail + "?subject=a&&body=b", false},
+      {mail + "?subject=a#body=b", false},
+      // Values in encoded form only, valid UTF-8.
+      {mail + "?subject=dos palabras", false},
+      {mail + "?subject=a&body=b=c", false},
+      {mail + "?subject=%", false},
+      {mail + "?subject=%4", false},
+      {mail + "?subject=%G0", false},
+      {mail + "?subject=%FF", false},
+      {mail + "?subject=%C3", false},
+      {mail + "?subject=%C0%AF", false},
+      {mail + "?subject=%ED%A0%80", false},
+      {chat + "1?text=%F4%90%80%80", false},
+      // Control characters: raw anywhere, encoded ones beyond line breaks
+      // and tabs in a body or text, any in a subject.
+      {chat + "5215512345678?text=a\nb", false},
+      {chat + "5215512345678\n?text=a", false},
+      {chat + "5215512345678?text=a\rb", false},
+      {mail + "?body=a\tb", false},
+      {mail + "\n?subject=a", false},
+      {std::string(mail + "?subject=a") + '\0', false},
+      {mail + "?subject=a\x7f", false},
+      {mail + "?subject=a%0Abcc%3Aotro%40example.com", false},
+      {mail + "?subject=a%0D", false},
+      {mail + "?subject=a%09b", false},
+      {mail + "?body=a%00b", false},
+      {mail + "?body=a%1Bb", false},
+      {mail + "?body=a%7Fb", false},
+      {mail + "?body=a%C2%85b", false},
+      {chat + "1?text=a%00", false},
+      {chat + "1?text=a%08", false},
   };
 
   for (const auto& c : cases) {
@@ -54,13 +121,18 @@ TEST(OpenExternal, AHandlerThatCannotStartGivesTheSystemsReason) {
   FakePlatform platform;
   platform.open_error = "No such file or directory";
   app::Host host{shell, platform};
-  EXPECT_EQ(error_of(shell.invoke("main", "open_external", {{"url", "mailto:a@b.c"}})),
+  EXPECT_EQ(error_of(shell.invoke("main", "open_external",
+                                  {{"url", "mailto:soporte@velmora.app?subject=Ayuda"}})),
             "No se pudo abrir: No such file or directory");
 }
 
-TEST(OpenExternal, AnEmptyChatPrefixAllowsNoWebAddress) {
-  EXPECT_FALSE(commands::link_allowed("https://wa.me/1", ""));
-  EXPECT_TRUE(commands::link_allowed("mailto:x", ""));
+TEST(OpenExternal, EmptySettingsAllowNothingOfTheirKind) {
+  EXPECT_FALSE(commands::link_allowed("https://wa.me/1", {"", "a@b.c"}));
+  EXPECT_FALSE(commands::link_allowed("1", {"", "a@b.c"}));
+  EXPECT_TRUE(commands::link_allowed("mailto:a@b.c", {"", "a@b.c"}));
+  EXPECT_FALSE(commands::link_allowed("mailto:", {"https://wa.me/", ""}));
+  EXPECT_FALSE(commands::link_allowed("mailto:?subject=x", {"https://wa.me/", ""}));
+  EXPECT_TRUE(commands::link_allowed("https://wa.me/1", {"https://wa.me/", ""}));
 }
 
 TEST(SupportInfo, ComposesTheSystemText) {
