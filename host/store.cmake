@@ -45,7 +45,8 @@ foreach(f IN LISTS FONT_FILES)
 endforeach()
 
 # One drawing, several places: the game's logo is also its catalogue cover and
-# the waiting-screen logo.
+# the waiting-screen logo. The packer stores the same bytes once, so each
+# alias costs only its index entry.
 set(GAME_LOGO ${ART_OUT}/games/zbl/img/ZBLv.png)
 set(ALIAS_ARGS
     --file img/covers/zbl.png=${GAME_LOGO}

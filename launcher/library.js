@@ -95,7 +95,10 @@
     if (!bridge || typeof bridge.version !== 'function') return;
     Promise.resolve(bridge.version()).then((v) => {
       VL.version = String(v);
+      // The " · v" part only once there is a version to follow it.
+      const lead = document.getElementById('libVerLead');
       const el = document.getElementById('libVer');
+      if (lead) lead.textContent = VL.version ? ' · v' : '';
       if (el) el.textContent = VL.version;
     }, () => {});
   }

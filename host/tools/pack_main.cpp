@@ -50,9 +50,11 @@ int main(int argc, char** argv) {
     const double ratio = stats.original_bytes == 0 ? 1.0
                                                    : static_cast<double>(stats.packed_bytes) /
                                                          static_cast<double>(stats.original_bytes);
-    std::printf("page store: %zu files, %.1f KiB -> %.1f KiB (compression ratio %.1f%%)\n",
-                stats.files, static_cast<double>(stats.original_bytes) / 1024.0,
-                static_cast<double>(stats.packed_bytes) / 1024.0, ratio * 100.0);
+    std::printf(
+        "page store: %zu files (%zu different contents, %zu of them kept as they are), "
+        "%.1f KiB -> %.1f KiB (compression ratio %.1f%%)\n",
+        stats.files, stats.distinct, stats.kept, static_cast<double>(stats.original_bytes) / 1024.0,
+        static_cast<double>(stats.packed_bytes) / 1024.0, ratio * 100.0);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "velmora-pack: " << e.what() << '\n';

@@ -145,6 +145,7 @@ test.describe('version', () => {
     await page.goto('/');
     await expect(page.locator('#libVer')).toHaveText('1.1.0');
     expect(await page.evaluate(() => VL.version)).toBe('1.1.0');
+    await expect(page.locator('.foot-credit')).toHaveText('Hecho por Brelvan · v1.1.0 · Novedades · Soporte');
   });
 
   test('in a plain browser the current version stays empty', async ({ page }) => {
@@ -152,8 +153,17 @@ test.describe('version', () => {
     expect(await page.evaluate(() => VL.version)).toBe('');
     // No made-up number in the footer either (only the splash has a placeholder).
     await expect(page.locator('#libVer')).toHaveText('');
-    await expect(page.locator('.foot-credit')).toHaveText('Hecho por Brelvan · v · Novedades · Soporte');
+    // The " · v" part waits for a version to follow it.
+    await expect(page.locator('.foot-credit')).toHaveText('Hecho por Brelvan · Novedades · Soporte');
   });
+});
+
+test('the header names the brand once, in its logo', async ({ page }) => {
+  await page.goto('/');
+  const head = page.locator('.lib-head');
+  await expect(head.locator('img.lib-logo')).toHaveAttribute('src', 'img/velmo.png');
+  await expect(head).toHaveText('Showgames and Broadcast');
+  expect(await head.evaluate((el) => el.textContent.toUpperCase().includes('VELMORA'))).toBe(false);
 });
 
 test('library screenshot at 1180×760', async ({ page }) => {

@@ -24,6 +24,11 @@ class Reader {
     return value;
   }
 
+  std::uint8_t byte() {
+    need(1);
+    return bytes_[pos_++];
+  }
+
   std::string text(std::size_t length) {
     need(length);
     std::string out(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
@@ -47,7 +52,7 @@ class Reader {
 
 StoreIndex read_index(std::span<const unsigned char> blob) {
   Reader in(blob);
-  if (in.text(4) != "VPS1") {
+  if (in.text(4) != "VPS2") {
     throw std::runtime_error("not a page store");
   }
   const auto count = in.number<std::uint32_t>();
@@ -59,6 +64,14 @@ StoreIndex read_index(std::span<const unsigned char> blob) {
     e.offset = in.number<std::uint64_t>();
     e.packed_size = in.number<std::uint64_t>();
     e.size = in.number<std::uint64_t>();
+    const auto method = in.byte();
+    if (method > static_cast<std::uint8_t>(Method::kDeflate)) {
+      throw std::runtime_error("page store entry of an unknown kind: " + e.path);
+    }
+    e.method = static_cast<Method>(method);
+    if (e.method == Method::kStored && e.packed_size != e.size) {
+      throw std::runtime_error("page store entry of the wrong size: " + e.path);
+    }
     index.entries.push_back(std::move(e));
   }
   index.data = blob.subspan(in.position());
@@ -71,10 +84,13 @@ StoreIndex read_index(std::span<const unsigned char> blob) {
 }
 
 std::vector<unsigned char> inflate_entry(const StoreIndex& index, const PackedEntry& entry) {
+  const auto* begin = index.data.data() + entry.offset;
+  if (entry.method == Method::kStored) {
+    return {begin, begin + entry.size};
+  }
   std::vector<unsigned char> out(entry.size);
   uLongf out_size = static_cast<uLongf>(entry.size);
-  const int rc = uncompress(out.data(), &out_size, index.data.data() + entry.offset,
-                            static_cast<uLong>(entry.packed_size));
+  const int rc = uncompress(out.data(), &out_size, begin, static_cast<uLong>(entry.packed_size));
   if (rc != Z_OK || out_size != entry.size) {
     throw std::runtime_error("damaged page: " + entry.path);
   }
