@@ -242,8 +242,9 @@
       openBroadcast() {
         ZB.host.openBroadcast().then((w) => { if (w) link.setPeer(w); }, (err) => ui.toast(errorText(err)));
       },
-      openEditor() {
-        if (ZB.Editor && typeof ZB.Editor.open === 'function') ZB.Editor.open();
+      // `tab`: 'fm' opens it on the Fast Money questions
+      openEditor(tab) {
+        if (ZB.Editor && typeof ZB.Editor.open === 'function') ZB.Editor.open(tab);
       },
       toggleHelp: () => ui.help.toggle(),
 

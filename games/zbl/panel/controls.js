@@ -7,6 +7,13 @@
 // `enabled` is missing is always enabled. `count` rows stand for that many
 // buttons (`id` + "1" … ), their position being the argument. Help texts
 // write a key as [key].
+//
+// Rows with `mode: 'fm'` act only in Fast Money, where the main game's keys
+// do not apply: `fmKeys` are read while no field has the focus (`typing`
+// rows also while one has it, but never behind a dialog), `boxKeys` while the
+// capture box has it ("Shift+" before the code when Shift is held; with
+// `boxEmpty`, only while the box is empty). They reach the capture view,
+// ZB.FmPanel, for what is not a plain action.
 (function (ZB) {
   'use strict';
 
@@ -17,6 +24,14 @@
   };
   const act = (name, arg) => (P) => P.act(name, arg);
   const can = (name, arg) => (P) => P.can(name, arg);
+  // The capture view as it is when the control is used (a DOM file; absent
+  // in Node and until the panel has wired it).
+  const fm = (fn) => (P, arg) => (ZB.FmPanel ? fn(ZB.FmPanel, P, arg) : undefined);
+  const fmCan = (fn) => (P, arg) => !!ZB.FmPanel && !!fn(ZB.FmPanel, P, arg);
+  const running = (P) => { const s = P.state(); return !!s.fm && ZB.fmRunning(s.fm); };
+  // Fast Money buttons are asked about only while there is a final (the
+  // rules would refuse anyway; this spares trying them in the main game).
+  const inFm = (fn) => (P, arg) => !!P.state().fm && fn(P, arg);
 
   ZB.PANEL_CONTROLS = Object.freeze([
     {
@@ -63,17 +78,67 @@
     { id: 'btnMusic', run: (P) => P.toggleAudio('music') },
     { id: 'btnCut', run: (P) => P.cutEffects() },
 
-    // Fast Money: keys read by its capture view
+    // Fast Money: the capture view's controls, its keys in the help first
     { section: 'Dinero rápido' },
-    { help: ['[F2]', 'Iniciar / pausar el reloj'] },
-    { help: ['[F3]', 'Terminar el tiempo (el jugador acabó antes)'] },
-    { help: ['[F4]', 'Ocultar / mostrar el reloj en pantalla'] },
-    { help: ['[Enter]', 'En la casilla: guarda la respuesta (la sugerencia marcada). Fuera de ella: revelar'] },
-    { help: ['[Shift+Enter]', 'Guarda el texto tal cual lo escribiste'] },
-    { help: ['[↑] [↓]', 'Cambiar de sugerencia'] },
-    { help: ['[1] … [8] · [0]', 'Con la casilla vacía: elegir esa respuesta · No está'] },
-    { help: ['[Tab]', 'Paso: saltar la pregunta'] },
-    { help: ['[Esc]', 'Borrar lo escrito'] },
+    {
+      id: 'btnFmTimer', mode: 'fm', fmKeys: ['F2'], typing: true, run: fm((V) => V.timerButton()),
+      enabled: inFm((P) => P.can('fmTimer', running(P) ? 'pause' : 'start')), help: ['[F2]', 'Iniciar / pausar el reloj'],
+    },
+    {
+      id: 'btnFmTimerEnd', mode: 'fm', fmKeys: ['F3'], typing: true, run: fm((V) => V.timerEnd()),
+      enabled: inFm(can('fmTimer', 'end')), help: ['[F3]', 'Terminar el tiempo (el jugador acabó antes)'],
+    },
+    {
+      id: 'btnFmClockHide', mode: 'fm', fmKeys: ['F4'], typing: true, run: act('fmToggle', 'hideClock'),
+      enabled: inFm(can('fmToggle', 'hideClock')), help: ['[F4]', 'Ocultar / mostrar el reloj en pantalla'],
+    },
+    {
+      id: 'btnFmMain', mode: 'fm', fmKeys: ['Enter', 'NumpadEnter'], run: fm((V) => V.main()),
+      enabled: inFm((P) => { const a = ZB.fmMain(P.state()).action; return !!a && P.can(a); }),
+      help: ['[Enter]', 'En la casilla: guarda la respuesta (la sugerencia marcada). Fuera de ella: revelar'],
+    },
+    { mode: 'fm', boxKeys: ['Enter', 'NumpadEnter'], run: fm((V) => V.enter(false)) },
+    {
+      mode: 'fm', boxKeys: ['Shift+Enter', 'Shift+NumpadEnter'], run: fm((V) => V.enter(true)),
+      help: ['[Shift+Enter]', 'Guarda el texto tal cual lo escribiste'],
+    },
+    {
+      mode: 'fm', boxKeys: ['ArrowDown', 'ArrowUp'], keyArg: (code) => (code === 'ArrowDown' ? 1 : -1), repeat: true,
+      when: fmCan((V) => V.suggestions().length > 0), run: fm((V, P, step) => V.highlight(step)),
+      help: ['[↑] [↓]', 'Cambiar de sugerencia'],
+    },
+    {
+      // 9 finds no answer: it does nothing, and is not typed either
+      mode: 'fm', fmKeys: digits(1, 9), boxKeys: digits(1, 9), boxEmpty: true, keyArg: (code) => Number(code.slice(-1)) - 1,
+      run: fm((V, P, g) => V.pick(g)), help: ['[1] … [8] · [0]', 'Con la casilla vacía: elegir esa respuesta · No está'],
+    },
+    {
+      id: 'btnFmNotOn', mode: 'fm', fmKeys: ['Digit0', 'Numpad0'], boxKeys: ['Digit0', 'Numpad0'], boxEmpty: true,
+      run: fm((V) => V.pick(-1)), enabled: inFm(fmCan((V) => V.capturing())),
+    },
+    {
+      id: 'btnFmPass', mode: 'fm', boxKeys: ['Tab'], run: fm((V) => V.pass()), enabled: inFm(fmCan((V) => V.capturing())),
+      help: ['[Tab]', 'Paso: saltar la pregunta'],
+    },
+    { mode: 'fm', boxKeys: ['Escape'], run: fm((V) => V.clearBox()), help: ['[Esc]', 'Borrar lo escrito'] },
+
+    // Fast Money buttons whose keys are the main game's ones, or none
+    ...Array.from({ length: ZB.MAX_ANSWERS }, (_, g) => ({
+      id: 'btnFmAns' + (g + 1), mode: 'fm', run: fm((V) => V.pick(g)), enabled: inFm(fmCan((V) => V.capturing() && g < V.answerCount())),
+    })),
+    { id: 'btnFmClear', mode: 'fm', run: fm((V) => V.clearRow()), enabled: inFm(fmCan((V, P) => P.can('fmSet', { row: V.cursor(), clear: true }))) },
+    { id: 'btnFmUndo', mode: 'fm', fmKeys: ['Backspace'], run: (P) => P.undo(), enabled: inFm((P) => P.canUndo()) },
+    { id: 'btnFmDupe', mode: 'fm', fmKeys: ['KeyD'], run: act('dupe') },
+    { id: 'btnFmWaiting', mode: 'fm', fmKeys: ['KeyW'], run: (P) => P.act('setWaiting', !P.state().waiting) },
+    { id: 'btnFmTimerReset', mode: 'fm', run: act('fmTimer', 'reset'), enabled: inFm((P) => !running(P) && P.can('fmTimer', 'reset')) },
+    { id: 'btnFmHideP1', mode: 'fm', run: act('fmToggle', 'hideP1'), enabled: inFm(can('fmToggle', 'hideP1')) },
+    { id: 'btnFmPrize', mode: 'fm', run: act('fmToggle', 'showPrize'), enabled: inFm(can('fmToggle', 'showPrize')) },
+    { id: 'btnFmResult', mode: 'fm', run: act('fmToggle', 'showResult'), enabled: inFm(can('fmToggle', 'showResult')) },
+    { id: 'btnFmEditQ', mode: 'fm', run: (P) => P.openEditor('fm') },
+    { id: 'btnFmRestart', mode: 'fm', run: fm((V) => V.restart()), enabled: inFm(can('fmRestart')) },
+    { id: 'btnFmExit', mode: 'fm', run: fm((V) => V.exit()), enabled: inFm(can('fmExit')) },
+    // the side card's start button, shown in the main game
+    { id: 'btnFmGo', run: fm((V) => V.start()), enabled: fmCan((V, P) => P.can('fmStart', V.startArg())) },
   ]);
 
   // code → { row, arg } for plain keys and for Ctrl/Meta combinations.
@@ -85,6 +150,22 @@
       (row.ctrlKeys || []).forEach((code) => { ctrl[code] = { row }; });
     });
     return { plain, ctrl };
+  };
+
+  // The Fast Money keys: { plain, box }, each name → { row, arg }.
+  ZB.fmKeyMap = function fmKeyMap(rows) {
+    const plain = {};
+    const box = {};
+    const add = (map, row, name) => {
+      const code = name.replace(/^Shift\+/, '');
+      map[name] = { row, arg: row.keyArg ? row.keyArg(code) : undefined };
+    };
+    rows.forEach((row) => {
+      if (row.mode !== 'fm') return;
+      (row.fmKeys || []).forEach((name) => add(plain, row, name));
+      (row.boxKeys || []).forEach((name) => add(box, row, name));
+    });
+    return { plain, box };
   };
 
   // A help text as parts: plain text, and { key } for each [key].

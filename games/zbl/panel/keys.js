@@ -26,6 +26,8 @@
   // bindings come from the controls table.
   ZB.wirePanelKeys = function wirePanelKeys(win, doc, P, ui) {
     const map = ZB.panelKeyMap(ZB.PANEL_CONTROLS);
+    const fmMap = ZB.fmKeyMap(ZB.PANEL_CONTROLS);
+    const own = (m, name) => (Object.prototype.hasOwnProperty.call(m, name) ? m[name] : null);
     const undoKey = (ev, typing) => {
       const hit = (ev.ctrlKey || ev.metaKey) && !typing ? map.ctrl[ev.code] : null;
       if (!hit) return false;
@@ -33,6 +35,36 @@
       if (!ev.repeat) hit.row.run(P);
       return true;
     };
+
+    // Fast Money takes every key: its rows of the table first (the capture
+    // box's own keys while it has the focus), then the view, which lets a
+    // printable key through to start typing in the box; the rest is swallowed.
+    function onFmKey(ev, typing, dialog) {
+      const fm = ZB.FmPanel || null;
+      if (dialog) return;
+      if (undoKey(ev, typing)) return;
+      const mods = ev.ctrlKey || ev.metaKey || ev.altKey;
+      const inBox = !!fm && fm.boxFocused();
+      let hit = null;
+      if (!mods) {
+        if (inBox) hit = own(fmMap.box, (ev.shiftKey ? 'Shift+' : '') + ev.code);
+        if (!hit) {
+          const h = own(fmMap.plain, ev.code);
+          if (h && (!typing || h.row.typing)) hit = h;
+        }
+      }
+      if (hit && hit.row.boxEmpty && inBox && !fm.boxEmpty()) hit = null;
+      if (hit && hit.row.when && !hit.row.when(P, hit.arg)) hit = null;
+      if (hit) {
+        ev.preventDefault();
+        if (!ev.repeat || hit.row.repeat) hit.row.run(P, hit.arg);
+        return;
+      }
+      // left to the field, or to the web view (Ctrl+− zooms)
+      if (typing || mods) return;
+      if (!ev.repeat && fm && typeof fm.onKey === 'function' && fm.onKey(ev) === false) return;
+      ev.preventDefault();
+    }
 
     function onKey(ev) {
       const code = ev.code;
@@ -57,12 +89,12 @@
         if (!ev.repeat) ui.confirmKey(ev);
         return;
       }
-      const typing = typingIn(doc) || dialogOpen(doc);
-      if (P.state().mode === 'fm') {
-        if (undoKey(ev, typing)) return;
-        const fm = ZB.FmPanel;
-        // the Fast Money view takes what it does not pass on (it returns false)
-        if (!fm || typeof fm.onKey !== 'function' || fm.onKey(ev) !== false) return;
+      const dialog = dialogOpen(doc);
+      const typing = typingIn(doc) || dialog;
+      const s = P.state();
+      if (s.mode === 'fm' && s.fm) {
+        onFmKey(ev, typing, dialog);
+        return;
       }
       if (code === 'Escape' || typing) return;
       if (undoKey(ev, false)) return;
