@@ -1,9 +1,12 @@
 'use strict';
 // Import of a 10,000-row file of each format, from bytes to bank, and the
-// export of the resulting bank. Prints milliseconds per file.
+// export of the resulting bank. Prints milliseconds per file. The pages are
+// loaded with the host's TextDecoder, as a browser has it; the decoder
+// written out for hosts without one is timed on its own.
 const { loadPage } = require('../tests/unit/helpers/load');
 
-const { ZB } = loadPage();
+const { ZB } = loadPage('games/zbl/control.html', { globals: { TextDecoder } });
+const bare = loadPage().ZB;
 const ROWS = 10000;
 
 function gameBank() {
@@ -65,5 +68,7 @@ const game1252 = latin1Bytes(gameText);
 time('game import (Windows-1252 bytes → bank)', () => ZB.parseBankCSV(ZB.decodeCSV(game1252)));
 const f = time('Fast Money import (UTF-8 bytes → bank)', () => ZB.parseFmCSV(ZB.decodeCSV(fmUtf8)));
 time('decodeCSV only (game file)', () => ZB.decodeCSV(gameUtf8));
+time('decodeCSV only, written-out UTF-8 (game file)', () => bare.decodeCSV(gameUtf8));
+time('Fast Money import, written-out UTF-8', () => bare.parseFmCSV(bare.decodeCSV(fmUtf8)));
 time('game export', () => ZB.bankToCSV(g.bank));
 time('Fast Money export', () => ZB.fmBankToCSV(f.bank));

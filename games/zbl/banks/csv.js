@@ -82,10 +82,37 @@
     return unitsToString(units, bytes.length);
   }
 
+  // The host's own strict UTF-8 decoder where it has one (every browser
+  // does): the same bytes refused, the byte-order mark kept, many times
+  // faster. Windows-1252 stays written out: not every host's table is the
+  // browsers' one. Found once, at the first file.
+  let native;
+  function nativeUtf8() {
+    if (native === undefined) {
+      native = null;
+      try {
+        if (typeof TextDecoder === 'function') native = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+      } catch (e) {
+        native = null;
+      }
+    }
+    return native;
+  }
+
+  function decodeUtf8(bytes) {
+    const dec = nativeUtf8();
+    if (!dec) return decodeUtf8Strict(bytes);
+    try {
+      return dec.decode(bytes);
+    } catch (e) {
+      return null;
+    }
+  }
+
   ZB.decodeCSV = function (data) {
     if (typeof data === 'string') return data;
     const bytes = toBytes(data);
-    const text = decodeUtf8Strict(bytes);
+    const text = decodeUtf8(bytes);
     return text === null ? decodeCp1252(bytes) : text;
   };
 
@@ -93,66 +120,79 @@
 
   // The separator that splits the first line into the most pieces; comma,
   // then semicolon, then tab on a tie.
-  function chooseSeparator(text) {
-    let end = text.indexOf('\n');
+  function chooseSeparator(text, from) {
+    let end = text.indexOf('\n', from);
     if (end < 0) end = text.length;
-    let line = text.slice(0, end);
-    if (line.endsWith('\r')) line = line.slice(0, -1);
-    let best = ',';
-    let most = 0;
-    for (const sep of [',', ';', '\t']) {
-      const pieces = line.split(sep).length;
-      if (pieces > most) { most = pieces; best = sep; }
+    if (end > from && text.charCodeAt(end - 1) === 13) end--;
+    const count = [0, 0, 0];
+    for (let i = from; i < end; i++) {
+      const c = text.charCodeAt(i);
+      if (c === 44) count[0]++;
+      else if (c === 59) count[1]++;
+      else if (c === 9) count[2]++;
     }
-    return best;
+    let best = 0;
+    if (count[1] > count[best]) best = 1;
+    if (count[2] > count[best]) best = 2;
+    return [44, 59, 9][best];
   }
 
-  // Each row comes with `line`, its 1-based position among all the rows of
-  // the file (blank ones included), which is the row a spreadsheet shows.
-  function readRows(text) {
-    if (text.charCodeAt(0) === 0xFEFF) text = text.slice(1);
-    const sep = chooseSeparator(text);
-    const rows = [];
+  function blankRow(cells) {
+    for (let k = 0; k < cells.length; k++) if (cells[k].trim() !== '') return false;
+    return true;
+  }
+
+  // Reads the rows and hands each one that is not blank to onRow (cells,
+  // line) as it ends, without keeping them; `line` is the row's 1-based
+  // position among all the rows of the file (blank ones included), the row a
+  // spreadsheet shows. onRow returning a value stops the reading with it.
+  function eachRow(text, onRow) {
+    const from = text.charCodeAt(0) === 0xFEFF ? 1 : 0;
+    const sep = chooseSeparator(text, from);
+    const n = text.length;
     let row = [];
     let cell = '';
     let quoted = false;
-    let start = 0;
-    const n = text.length;
-    for (let i = 0; i < n; i++) {
-      const c = text[i];
+    let start = from;
+    let line = 0;
+    const endRow = () => {
+      line++;
+      const cells = row;
+      row = [];
+      return blankRow(cells) ? undefined : onRow(cells, line);
+    };
+    for (let i = from; i < n; i++) {
+      const c = text.charCodeAt(i);
       if (quoted) {
-        if (c === '"') {
-          if (text[i + 1] === '"') { cell += text.slice(start, i + 1); i++; start = i + 1; }
+        if (c === 34) {
+          if (text.charCodeAt(i + 1) === 34) { cell += text.slice(start, i + 1); i++; start = i + 1; }
           else { cell += text.slice(start, i); quoted = false; start = i + 1; }
         }
         continue;
       }
-      if (c === '"') {
+      if (c === 34) {
         cell += text.slice(start, i); quoted = true; start = i + 1;
       } else if (c === sep) {
         row.push(cell + text.slice(start, i)); cell = ''; start = i + 1;
-      } else if (c === '\n' || c === '\r') {
+      } else if (c === 10 || c === 13) {
         row.push(cell + text.slice(start, i)); cell = '';
-        rows.push(row); row = [];
-        if (c === '\r' && text[i + 1] === '\n') i++;
+        if (c === 13 && text.charCodeAt(i + 1) === 10) i++;
         start = i + 1;
+        const stop = endRow();
+        if (stop !== undefined) return stop;
       }
     }
     cell += text.slice(start, n);
-    if (cell !== '' || row.length) { row.push(cell); rows.push(row); }
-
-    const out = [];
-    rows.forEach(function (cells, k) {
-      if (cells.some(function (x) { return x.trim() !== ''; })) out.push({ cells: cells, line: k + 1 });
-    });
-    return out;
+    if (cell !== '' || row.length) {
+      row.push(cell);
+      return endRow();
+    }
+    return undefined;
   }
 
   // ------------------------------------------------------------ importing
 
-  function squash(s) {
-    return s.trim().replace(/\s+/g, ' ');
-  }
+  const cleanText = ZB.cleanText;
 
   function stripAccents(s) {
     return s.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
@@ -160,62 +200,68 @@
 
   // Leading integer after dropping everything but digits and '-', so that
   // "1,000", "1.000" and "50 pts" all read. Values beyond the exact integer
-  // range count as unreadable: they would not survive the JSON store.
+  // range count as unreadable: they would not survive the JSON store. A cell
+  // of plain digits, the usual one, is read without the regular expressions.
   function readPoints(raw) {
+    const n = raw.length;
+    if (n > 0 && n < 16) {
+      let v = 0;
+      let i = 0;
+      for (; i < n; i++) {
+        const d = raw.charCodeAt(i) - 48;
+        if (d < 0 || d > 9) break;
+        v = v * 10 + d;
+      }
+      if (i === n) return v;
+    }
     const m = /^-?\d+/.exec(raw.replace(/[^0-9-]/g, ''));
     if (!m) return null;
     const v = Number(m[0]);
     return Number.isSafeInteger(v) ? v + 0 : null;
   }
 
+  const toNumber = Number;
   function numericValue(text) {
-    const v = Number(text);
-    return Number.isNaN(v) ? 0 : v;
+    const v = toNumber(text);
+    return v === v ? v : 0; // NaN counts as 0
   }
 
-  function byNumber(a, b) {
-    return a.key < b.key ? -1 : a.key > b.key ? 1 : a.order - b.order;
-  }
+  // Sorting is stable: equal keys keep their order of appearance.
+  const byNumber = (a, b) => a.key - b.key;
 
-  function byPointsDesc(a, b) {
-    return b.p - a.p || a.order - b.order;
-  }
-
-  // Shared reader of both formats. `fmt` names the columns, the texts that
-  // differ and how an answer row becomes an answer.
+  // Shared reader of both formats, building the bank as the rows come. `fmt`
+  // names the columns, the texts that differ and how an answer row becomes
+  // an answer (with its points at fmt.points).
   function parseBank(text, fmt) {
-    const rows = readRows(String(text == null ? '' : text));
-    if (!rows.length) return { ok: false, error: 'El archivo está vacío.' };
-
     const col = {};
     fmt.columns.forEach(function (name, k) { col[name] = k; });
-    const head = rows[0].cells.map(function (c) { return fmt.headerKey(c); });
-    if (head.indexOf('respuesta') >= 0) {
-      fmt.columns.forEach(function (name) {
-        const at = head.indexOf(name);
-        if (at >= 0) col[name] = at;
-      });
-      rows.shift();
-    }
-    const cellOf = function (cells, name) {
-      const c = cells[col[name]];
-      return c == null ? '' : c;
-    };
-
     const warnings = [];
     const groups = [];
     const groupByName = new Map();
+    let first = true;
     let game = '';
     let number = '';
-    for (const row of rows) {
-      const cells = row.cells;
-      const r = row.line;
-      game = cellOf(cells, 'juego').trim() || game;
-      number = cellOf(cells, fmt.numberCol).trim() || number;
-      const qText = squash(cellOf(cells, 'pregunta'));
-      const aText = squash(cellOf(cells, 'respuesta'));
-      if (!game) return { ok: false, error: 'Fila ' + r + ': falta el nombre del juego.' };
-      if (!number) return { ok: false, error: 'Fila ' + r + ': ' + fmt.noNumber };
+    let cg = 0, cn = 1, cq = 2, ca = 3, cp = 4, cv = 5;
+    const cellAt = (cells, k) => (k < cells.length ? cells[k] : '');
+
+    const error = eachRow(typeof text === 'string' ? text : String(text == null ? '' : text), function (cells, r) {
+      if (first) {
+        first = false;
+        const head = cells.map(fmt.headerKey);
+        if (head.indexOf('respuesta') >= 0) {
+          fmt.columns.forEach(function (name) {
+            const at = head.indexOf(name);
+            if (at >= 0) col[name] = at;
+          });
+          cg = col.juego; cn = col[fmt.numberCol]; cq = col.pregunta; ca = col.respuesta; cp = col.puntos;
+          cv = col.variantes;
+          return undefined;
+        }
+      }
+      game = cellAt(cells, cg).trim() || game;
+      number = cellAt(cells, cn).trim() || number;
+      if (!game) return 'Fila ' + r + ': falta el nombre del juego.';
+      if (!number) return 'Fila ' + r + ': ' + fmt.noNumber;
 
       let group = groupByName.get(game);
       if (!group) {
@@ -225,37 +271,42 @@
       }
       let q = group.byNumber.get(number);
       if (!q) {
-        q = { number: number, key: numericValue(number), order: group.qs.length, text: '', answers: [] };
+        q = { number: number, key: numericValue(number), text: '', answers: [] };
         group.byNumber.set(number, q);
         group.qs.push(q);
       }
-      if (qText && !q.text) q.text = qText;
-      if (!aText) continue;
+      if (!q.text) q.text = cleanText(cellAt(cells, cq));
+      const aText = cleanText(cellAt(cells, ca));
+      if (!aText) return undefined;
 
-      const p = readPoints(cellOf(cells, 'puntos'));
-      if (p === null) {
-        return { ok: false, error: 'Fila ' + r + ': los puntos de "' + aText + '" no son un número.' };
-      }
-      const answer = fmt.answer(aText, p, cells, cellOf, function (w) {
+      const p = readPoints(cellAt(cells, cp));
+      if (p === null) return 'Fila ' + r + ': los puntos de "' + aText + '" no son un número.';
+      q.answers.push(fmt.answer(aText, p, cellAt(cells, cv), function (w) {
         warnings.push(game + ', ' + fmt.qWord + ' ' + number + ', "' + aText + '": ' + w);
-      });
-      answer.order = q.answers.length;
-      q.answers.push(answer);
-    }
+      }));
+      return undefined;
+    });
+    if (error !== undefined) return { ok: false, error: error };
+    if (first) return { ok: false, error: 'El archivo está vacío.' };
 
+    const byPoints = fmt.byPoints;
     const bank = [];
     for (const group of groups) {
       const kept = [];
-      for (const q of group.qs.slice().sort(byNumber)) {
-        const where = group.name + ', ' + fmt.qWord + ' ' + q.number + ': ';
-        if (!q.text) { warnings.push(where + fmt.noText); continue; }
-        if (!q.answers.length) { warnings.push(where + 'no tiene respuestas (se omitió).'); continue; }
-        let answers = q.answers.slice().sort(byPointsDesc);
+      for (const q of group.qs.sort(byNumber)) {
+        if (!q.text) { warnings.push(group.name + ', ' + fmt.qWord + ' ' + q.number + ': ' + fmt.noText); continue; }
+        let answers = q.answers;
+        if (!answers.length) {
+          warnings.push(group.name + ', ' + fmt.qWord + ' ' + q.number + ': no tiene respuestas (se omitió).');
+          continue;
+        }
+        answers.sort(byPoints);
         if (answers.length > ZB.MAX_ANSWERS) {
-          warnings.push(where + 'tiene ' + answers.length + ' respuestas; se usan las ' + ZB.MAX_ANSWERS + ' con más puntos.');
+          warnings.push(group.name + ', ' + fmt.qWord + ' ' + q.number + ': tiene ' + answers.length
+            + ' respuestas; se usan las ' + ZB.MAX_ANSWERS + ' con más puntos.');
           answers = answers.slice(0, ZB.MAX_ANSWERS);
         }
-        kept.push(fmt.question(q.text, answers));
+        kept.push({ q: q.text, a: answers });
       }
       if (!kept.length) continue;
       bank.push(fmt.group(group.name, kept, warnings));
@@ -271,10 +322,8 @@
     noNumber: 'falta el número de ronda.',
     qWord: 'ronda',
     noText: 'no tiene pregunta (se omitió).',
-    answer: function (t, p) { return { t: t, p: p }; },
-    question: function (text, answers) {
-      return { q: text, a: answers.map(function (x) { return [x.t, x.p]; }) };
-    },
+    answer: function (t, p) { return [t, p]; },
+    byPoints: function (x, y) { return y[1] - x[1]; },
     group: function (name, rounds) { return { name: name, rounds: rounds }; },
   };
 
@@ -285,14 +334,12 @@
     noNumber: 'falta el número de pregunta.',
     qWord: 'pregunta',
     noText: 'no tiene texto de pregunta (se omitió).',
-    answer: function (t, p, cells, cellOf, warn) {
-      const parsed = ZB.fmParseVariants(t, cellOf(cells, 'variantes'));
-      (parsed.warnings || []).forEach(warn);
-      return { t: t, p: p, v: parsed.v.slice() };
+    answer: function (t, p, variants, warn) {
+      const parsed = ZB.fmParseVariants(t, variants);
+      for (const w of parsed.warnings) warn(w);
+      return { t: t, p: p, v: parsed.v };
     },
-    question: function (text, answers) {
-      return { q: text, a: answers.map(function (x) { return { t: x.t, p: x.p, v: x.v }; }) };
-    },
+    byPoints: function (x, y) { return y.p - x.p; },
     group: function (name, qs, warnings) {
       if (qs.length > ZB.FM_QUESTIONS) {
         warnings.push(name + ': tiene ' + qs.length + ' preguntas; Dinero rápido usa las primeras ' + ZB.FM_QUESTIONS + '.');
@@ -362,6 +409,8 @@
 
   // Exposed for the tests.
   ZB.readCSVRows = function (text) {
-    return readRows(String(text == null ? '' : text)).map(function (r) { return r.cells; });
+    const rows = [];
+    eachRow(String(text == null ? '' : text), function (cells) { rows.push(cells); });
+    return rows;
   };
 })(globalThis.ZB = globalThis.ZB || {});
