@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -20,10 +22,26 @@ struct Reply {
 // target (escapes still encoded, query string allowed).
 Reply answer(const pages::PageStore& store, std::string_view method, std::string_view target);
 
+// Whether a request's Host header names this server: "127.0.0.1:PORT" or
+// "localhost:PORT". Anything else may be a page of another site reaching us
+// through a rebound name.
+bool host_allowed(std::string_view host, int port);
+
+struct Limits {
+  // From the moment a connection is ready for a request until its headers
+  // are complete; a connection that takes longer is closed.
+  std::chrono::milliseconds header_deadline{10000};
+  // Each wait for the client while answering.
+  std::chrono::milliseconds io_timeout{5000};
+  // Threads answering requests whose headers are complete. Connections that
+  // are still sending theirs wait without one.
+  std::size_t workers = 8;
+};
+
 // Loopback-only HTTP server over a page store.
 class Server {
  public:
-  explicit Server(const pages::PageStore& store);
+  explicit Server(const pages::PageStore& store, Limits limits = {});
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

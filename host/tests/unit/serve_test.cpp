@@ -1,6 +1,14 @@
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -75,6 +83,260 @@ std::pair<bool, bool> listening_on(int port) {
     }
   }
   return {loopback, other};
+}
+
+TEST(BrowserModeHost, OnlyOurOwnAddressIsAccepted) {
+  const struct {
+    std::string host;
+    bool allowed;
+  } cases[] = {
+      {"127.0.0.1:8765", true},
+      {"localhost:8765", true},
+      {"LocalHost:8765", true},
+      {"127.0.0.1", false},
+      {"localhost", false},
+      {"127.0.0.1:8766", false},
+      {"127.0.0.1:87650", false},
+      {"127.0.0.1:08765", false},
+      {"127.0.0.2:8765", false},
+      {"[::1]:8765", false},
+      {"evil.test:8765", false},
+      {"localhost.evil.test:8765", false},
+      {"x.localhost:8765", false},
+      {"127.0.0.1.nip.io:8765", false},
+      {" 127.0.0.1:8765", false},
+      {"127.0.0.1:8765 ", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(velmora::serve::host_allowed(c.host, 8765), c.allowed) << c.host;
+  }
+  EXPECT_FALSE(velmora::serve::host_allowed("127.0.0.1:-1", -1));
+}
+
+// A served store on a free port, stopped at the end.
+class RunningServer {
+ public:
+  RunningServer(const PageStore& store, velmora::serve::Limits limits)
+      : server_(store, limits), port_(server_.bind(0)), runner_([this] { server_.run(); }) {
+    httplib::Client client("127.0.0.1", port_);
+    for (int i = 0; i < 100 && !client.Get("/"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~RunningServer() {
+    server_.stop();
+    runner_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  velmora::serve::Server server_;
+  int port_;
+  std::thread runner_;
+};
+
+// A raw client socket, for what httplib's client will not send.
+class RawClient {
+ public:
+  explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+  void send(const std::string& text) const {
+    ASSERT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(text.size()));
+  }
+  // Everything until the server closes, `until` has come, or `seconds` pass.
+  std::string read_all(int seconds, const std::string& until = {}) const {
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    char chunk[4096];
+    while (std::chrono::steady_clock::now() < deadline &&
+           (until.empty() || out.find(until) == std::string::npos)) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) {
+        continue;
+      }
+      const auto n = ::recv(fd_, chunk, sizeof(chunk), 0);
+      if (n <= 0) {
+        break;
+      }
+      out.append(chunk, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  // Whether the server has neither answered nor closed this connection yet.
+  bool waiting() const {
+    char byte = 0;
+    const auto n = ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  int local_port() const {
+    sockaddr_in addr{};
+    socklen_t len = sizeof(addr);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    return ntohs(addr.sin_port);
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(ServeTest, AnotherHostIsRefusedAndEveryAnswerCarriesThePolicy) {
+  RunningServer running(store_, {});
+  const int port = running.port();
+  const std::string ours = "127.0.0.1:" + std::to_string(port);
+  httplib::Client client("127.0.0.1", port);
+  const struct {
+    httplib::Headers headers;
+    int status;
+  } cases[] = {
+      {{}, 200},  // httplib sends our own address
+      {{{"Host", "localhost:" + std::to_string(port)}}, 200},
+      {{{"Host", "evil.test:" + std::to_string(port)}}, 403},
+      {{{"Host", "evil.test"}}, 403},
+      {{{"Host", "127.0.0.1"}}, 403},
+      {{{"Host", "127.0.0.1:1"}}, 403},
+  };
+  for (const auto& c : cases) {
+    auto res = client.Get("/docs", c.headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status) << (c.headers.empty() ? ours : c.headers.begin()->second);
+    const auto policy = res->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("script-src 'self'"), std::string::npos);
+    EXPECT_NE(policy.find("frame-src 'none'"), std::string::npos);
+    EXPECT_NE(policy.find("object-src 'none'"), std::string::npos);
+    if (c.status == 403) {
+      EXPECT_EQ(res->body.find("docs"), std::string::npos);
+    }
+  }
+  // Without a Host, or with two.
+  for (const std::string& request : {std::string("GET /docs HTTP/1.0\r\n\r\n"),
+                                     "GET /docs HTTP/1.1\r\nHost: " + ours +
+                                         "\r\nHost: evil.test\r\nConnection: close\r\n\r\n"}) {
+    RawClient raw(port);
+    raw.send(request);
+    const auto answer = raw.read_all(5);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 403")) << answer.substr(0, 40);
+  }
+}
+
+TEST_F(ServeTest, KeptAliveAndPipelinedRequestsAreEachAnswered) {
+  RunningServer running(store_, {});
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(running.port()) + "\r\n";
+  RawClient raw(running.port());
+  raw.send("GET /style.css HTTP/1.1\r\n" + host + "\r\nGET /about HTTP/1.1\r\n" + host +
+           "\r\nGET /notas.txt HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+  const auto answers = raw.read_all(10);
+  EXPECT_EQ(count_of(answers, "HTTP/1.1 200 OK"), 3) << answers;
+  EXPECT_NE(answers.find("body{"), std::string::npos);
+  EXPECT_NE(answers.find("acerca"), std::string::npos);
+  EXPECT_NE(answers.find("l\xC3\xADnea"), std::string::npos);
+}
+
+// The server's own end of a client connection is a socket of this process.
+std::optional<int> server_end(int server_port, int client_port) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  std::optional<int> found;
+  while (dirent* entry = dir != nullptr ? ::readdir(dir) : nullptr) {
+    const int fd = std::atoi(entry->d_name);
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t a = sizeof(local);
+    socklen_t b = sizeof(peer);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &a) == 0 &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &b) == 0 &&
+        local.sin_family == AF_INET && ntohs(local.sin_port) == server_port &&
+        ntohs(peer.sin_port) == client_port) {
+      found = fd;
+    }
+  }
+  if (dir != nullptr) {
+    ::closedir(dir);
+  }
+  return found;
+}
+
+TEST_F(ServeTest, AcceptedConnectionsSendSmallAnswersAtOnce) {
+  RunningServer running(store_, {});
+  RawClient raw(running.port());
+  raw.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(running.port()) + "\r\n\r\n");
+  ASSERT_NE(raw.read_all(10, "raiz").find("raiz"), std::string::npos);
+  const auto fd = server_end(running.port(), raw.local_port());
+  ASSERT_TRUE(fd.has_value());
+  int nodelay = 0;
+  socklen_t len = sizeof(nodelay);
+  ASSERT_EQ(::getsockopt(*fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
+  EXPECT_NE(nodelay, 0);
+}
+
+TEST_F(ServeTest, SlowHeadersNeitherStallOthersNorOutliveTheirDeadline) {
+  // Fewer answering threads than slow clients: waiting costs none.
+  RunningServer running(store_, {.header_deadline = std::chrono::seconds(4),
+                                 .io_timeout = std::chrono::seconds(5),
+                                 .workers = 2});
+  const int port = running.port();
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 20; ++i) {
+    slow.push_back(std::make_unique<RawClient>(port));
+    ASSERT_TRUE(slow.back()->connected());
+    slow.back()->send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n");
+  }
+  // They keep trickling: a byte each, every 100 ms.
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling) {
+      for (const auto& s : slow) {
+        s->send("X-Lento: a\r\n");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+
+  // A normal request is answered while every slow one is still waiting.
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(30, 0);
+  const auto res = client.Get("/about");
+  int still_waiting = 0;
+  for (const auto& s : slow) {
+    still_waiting += s->waiting() ? 1 : 0;
+  }
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(still_waiting, 20);
+
+  // However busy they keep, each is closed at its deadline.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  trickling = false;
+  trickle.join();
+  for (const auto& s : slow) {
+    EXPECT_TRUE(s->read_all(15).starts_with("HTTP/1.1 408"));
+  }
+}
+
+TEST_F(ServeTest, OversizedHeadersAreRefused) {
+  RunningServer running(store_, {});
+  RawClient raw(running.port());
+  raw.send("GET / HTTP/1.1\r\nX-Largo: " + std::string(20 * 1024, 'a'));
+  EXPECT_TRUE(raw.read_all(10).starts_with("HTTP/1.1 431"));
 }
 
 TEST_F(ServeTest, RealSocketOnLoopbackOnly) {
