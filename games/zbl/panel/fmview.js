@@ -413,8 +413,12 @@
     setText(el.fmCapNote, here
       ? 'ya tiene: «' + (here.t || 'sin respuesta') + '» — escribe para reemplazarla o elige otra respuesta'
       : '');
+    if (!capturing) {
+      // the keys go back to the view: Enter reveals
+      if (doc.activeElement === el.fmInput) el.fmInput.blur();
+      el.fmInput.value = '';
+    }
     el.fmInput.disabled = !capturing;
-    if (!capturing && el.fmInput.value) el.fmInput.value = '';
     drawAnswerButtons(f, capturing);
     refreshSuggestions(true);
 
