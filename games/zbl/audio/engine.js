@@ -9,7 +9,11 @@
 //   storage         where "zbl.audio" lives (default localStorage; null: nowhere)
 //   now             wall clock in ms (default Date.now), for the music hold
 //   random          uniform [0, 1) source of noise, impulses and offsets
-//   timer           (fn, ms) => id, for the engine's own housekeeping
+//   timer           (fn, ms) => id, for the engine's own housekeeping and the
+//                   music scheduler
+//   hidden          () => boolean: the panel window is hidden (default: the
+//                   page's document.hidden); the music looks further ahead
+//   warn            where a failing theme kit is reported, once per cue
 (function (ZB) {
   'use strict';
 
@@ -21,6 +25,14 @@
   const DEFAULTS = Object.freeze({ sfx: true, music: true, volume: 0.8 });
   const TRACK_CUES = Object.freeze(['tema', 'espera', 'fondo', 'suspenso', 'victoria']);
   const NOISE_TYPES = ['bandpass', 'highpass', 'lowpass'];
+  // the music sequencer
+  const FADE = 1.2; // s, every fade in and out of a track
+  const FIRST_STEP = 0.05; // s from the start to the first step
+  const PASS_MS = 25;
+  const AHEAD = 0.6; // s of look-ahead; wide, so that busy frames cannot break the music up
+  const AHEAD_HIDDEN = 1.5; // hidden windows get throttled timers
+  const TAILS = 3; // s a stopped track's last notes may still ring
+  const PREVIEW_MS = 12000;
 
   const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
   const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -29,11 +41,22 @@
 
   const M = (m) => 440 * Math.pow(2, (m - 69) / 12);
 
+  // Melodies as text: note/length pairs, "r" for a rest, "|" between bars,
+  // e.g. "71/4 71/4 71/8 | r/2 74/6". A list of pairs passes unchanged.
+  function events(melody) {
+    if (typeof melody !== 'string') return Array.isArray(melody) ? melody : [];
+    return melody.split(/[\s|]+/).filter(Boolean).map((tok) => {
+      const m = /^(r|\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)$/.exec(tok);
+      if (!m) throw new SyntaxError('bad note "' + tok + '"');
+      return [m[1] === 'r' ? null : Number(m[1]), Number(m[2])];
+    });
+  }
+
   // Positions (in sixteenths) at which notes start, mapped to their pair.
-  function score(events) {
+  function score(melody) {
     const map = {};
     let pos = 0;
-    for (const ev of events) {
+    for (const ev of events(melody)) {
       if (ev[0] !== null && ev[0] !== undefined) map[pos] = ev;
       pos += ev[1];
     }
@@ -41,11 +64,11 @@
     return map;
   }
 
-  // Plays a list of [note | null, length] once, q seconds per length unit;
-  // returns the end time.
-  function phrase(out, t, events, q, play) {
+  // Plays a melody (a list of [note | null, length], or its text) once, q
+  // seconds per length unit; returns the end time.
+  function phrase(out, t, melody, q, play) {
     let at = t;
-    for (const [note, len] of events) {
+    for (const [note, len] of events(melody)) {
       if (note !== null && note !== undefined) play(out, at, note, len * q);
       at += len * q;
     }
@@ -87,6 +110,15 @@
   // its rendering starts.
   const isOffline = (c) => typeof c.startRendering === 'function';
 
+  function pageHidden() {
+    const d = globalThis.document;
+    return !!d && d.hidden === true;
+  }
+
+  function consoleWarn(text, err) {
+    if (globalThis.console && typeof console.warn === 'function') console.warn(text, err);
+  }
+
   ZB.createSound = function createSound(opts) {
     const o = isRecord(opts) ? opts : {};
     const storage = 'storage' in o ? o.storage : defaultStorage();
@@ -95,6 +127,8 @@
     const timer = typeof o.timer === 'function' ? o.timer
       : (fn, ms) => (typeof setTimeout === 'function' ? setTimeout(fn, ms) : undefined);
     const factory = o.context ? () => o.context : typeof o.contextFactory === 'function' ? o.contextFactory : liveFactory();
+    const hidden = typeof o.hidden === 'function' ? o.hidden : pageHidden;
+    const warn = typeof o.warn === 'function' ? o.warn : consoleWarn;
 
     const options = loadOptions(storage);
     let ctx = null;
@@ -106,7 +140,12 @@
     let jingleFlag = false;
     let wanted = 'off';
     let holdUntil = 0;
+    let holdToken = 0; // only the newest hold timer re-applies
+    let current = null; // the PlayingTrack sounding now
+    let previewing = false;
+    let previewToken = 0;
     const kits = {};
+    const broken = new Set(); // "theme/cue" of kit parts that threw: the default plays
 
     function later(ms, fn) {
       try {
@@ -314,13 +353,35 @@
     }
     function playFile(_file) {}
     function stopFileEffects() {}
-    // Music follows the wanted cue; until the player exists there is none.
-    function applyMusic() {}
+    // A music file for a cue: its PlayingTrack once the file player exists.
+    function startFileTrack(_cue, _key, _file, _preview) {
+      return null;
+    }
+    function stopFileTrack(_track) {}
+    // Each theme's sound folder is looked at once.
+    function probeTheme(_id) {}
 
     function kitRecipe(cue) {
       const k = own(kits, theme) ? kits[theme] : null;
       const fn = k && own(k.sfx, cue) ? k.sfx[cue] : null;
-      return typeof fn === 'function' ? fn : null;
+      return typeof fn === 'function' && !broken.has(theme + '/' + cue) ? fn : null;
+    }
+
+    function kitTrack(cue) {
+      const k = own(kits, theme) ? kits[theme] : null;
+      const def = k && own(k.tracks, cue) ? k.tracks[cue] : null;
+      return isRecord(def) ? def : null;
+    }
+
+    // A kit part that throws is reported once and replaced by the default.
+    function failed(part, err) {
+      if (broken.has(part)) return;
+      broken.add(part);
+      try {
+        warn('sound: the theme kit\'s "' + part + '" failed; the normal sound plays instead', err);
+      } catch (e) {
+        // reporting must not stop anything either
+      }
     }
 
     // --- the toolbox ---------------------------------------------------------
@@ -337,6 +398,161 @@
     const SFX = kit.SFX;
     const ALIAS = ZB.SOUND_ALIAS;
     const DUCK = ZB.SOUND_DUCK;
+
+    // --- music -----------------------------------------------------------------
+    // Which version of a cue would play now under the current theme.
+    function versionKey(cue) {
+      const file = fileFor('musica-' + cue);
+      if (file) return 'file:' + file.address;
+      if (kitTrack(cue)) return 'tema:' + theme;
+      return jingleFlag && cue !== 'suspenso' ? 'normal:cascabeles' : 'normal';
+    }
+
+    function stepLength(def) {
+      const bpm = num(def.bpm, 0);
+      return 15 / (bpm >= 20 && bpm <= 400 ? bpm : 120);
+    }
+
+    // A synthesized track: its rule plays into a fade pair in front of the
+    // music bus, so the whole track, reverb included, fades in and out. The
+    // rule works on a copy of its TrackDef, so a tempo it changes starts
+    // afresh with every start.
+    function startSynth(cue, key, preview) {
+      const mine = kitTrack(cue);
+      const part = theme + '/' + cue;
+      const useKit = !!mine && !broken.has(part);
+      const t = ctx.currentTime;
+      const fade = [ctx.createGain(), ctx.createGain()];
+      for (const f of fade) {
+        f.gain.setValueAtTime(FLOOR, t);
+        f.gain.linearRampToValueAtTime(1, t + FADE);
+      }
+      fade[0].connect(g.music.io.in);
+      fade[1].connect(g.music.io.rev);
+      const track = {
+        cue, key, preview, part: useKit ? part : null,
+        def: { ...(useKit ? mine : kit.TRACKS[cue]) },
+        bells: !mine && jingleFlag && cue !== 'suspenso',
+        io: Object.freeze({ in: fade[0], rev: fade[1] }),
+        fade, start: t, next: t + FIRST_STEP, index: 0, fadeLen: FADE, stopped: false,
+      };
+      schedule(track);
+      return track;
+    }
+
+    function playStep(track, len) {
+      const { io, next: t, index: i } = track;
+      try {
+        track.def.step(io, t, i, len);
+      } catch (e) {
+        if (!track.part) return; // the default itself: this step stays silent
+        failed(track.part, e);
+        track.part = null;
+        track.def = { ...kit.TRACKS[track.cue] };
+        try { track.def.step(io, t, i, len); } catch (e2) { /* silent step */ }
+      }
+      if (track.bells && i % (track.def.bpm < 100 ? 4 : 2) === 0) I.jingle(io, t, i % 4 === 0 ? 0.05 : 0.03);
+    }
+
+    // One scheduling pass: every step that falls due within the look-ahead
+    // gets its voices now, on the audio clock; then the next pass is armed.
+    function schedule(track) {
+      if (track.stopped) return;
+      if (running()) {
+        const len = stepLength(track.def);
+        const t = ctx.currentTime;
+        if (track.next < t) {
+          // the window slept past whole steps: they are dropped, not crammed in
+          const missed = Math.ceil((t - track.next) / len);
+          track.next += missed * len;
+          track.index += missed;
+        }
+        const until = t + (hidden() ? AHEAD_HIDDEN : AHEAD);
+        while (track.next < until && !track.stopped) {
+          playStep(track, len);
+          track.next += len;
+          track.index += 1;
+        }
+      }
+      later(PASS_MS, () => schedule(track));
+    }
+
+    // Fades out from wherever its fade-in had got to; the notes already
+    // scheduled ring on through the falling gains.
+    function stopTrack(track) {
+      if (!track || track.stopped) return;
+      track.stopped = true;
+      if (!track.fade) {
+        stopFileTrack(track);
+        return;
+      }
+      const t = ctx.currentTime;
+      const level = Math.max(FLOOR, Math.min(1, (t - track.start) / track.fadeLen));
+      for (const f of track.fade) {
+        f.gain.cancelScheduledValues(t);
+        f.gain.setValueAtTime(level, t);
+        f.gain.linearRampToValueAtTime(FLOOR, t + track.fadeLen);
+      }
+      later((track.fadeLen + TAILS) * 1000, () => track.fade.forEach((n) => n.disconnect()));
+    }
+
+    function startMusic(cue, key, preview) {
+      const file = fileFor('musica-' + cue);
+      return (file && startFileTrack(cue, key, file, preview)) || startSynth(cue, key, preview);
+    }
+
+    function applyMusic() {
+      if (!running() || previewing) return;
+      const cue = options.music && TRACK_CUES.includes(wanted) ? wanted : null;
+      const key = cue ? versionKey(cue) : null;
+      if (current && current.cue === cue && current.key === key) return;
+      if (current) stopTrack(current);
+      current = null;
+      if (!cue) return;
+      const wait = holdUntil - now();
+      if (wait > 0) {
+        // the old music has faded; the new one waits in silence for the fanfare
+        const token = ++holdToken;
+        later(wait, () => { if (token === holdToken) applyMusic(); });
+        return;
+      }
+      current = startMusic(cue, key, false);
+    }
+
+    function endPreview() {
+      previewToken += 1;
+      previewing = false;
+      if (current && current.preview) {
+        stopTrack(current);
+        current = null;
+      }
+      applyMusic();
+    }
+
+    // Listening from the personalization window: a music cue plays for 12 s
+    // as it would sound now, whatever the switches, the mode and the hold; an
+    // effect plays once, even with the effects off, without ducking.
+    function preview(id) {
+      if (!running() || typeof id !== 'string') return false;
+      if (id.startsWith('musica-')) {
+        const cue = id.slice('musica-'.length);
+        if (!TRACK_CUES.includes(cue)) return false;
+        const token = ++previewToken;
+        if (current) stopTrack(current);
+        current = startMusic(cue, versionKey(cue), true);
+        previewing = true;
+        later(PREVIEW_MS, () => { if (token === previewToken) endPreview(); });
+        return true;
+      }
+      if (!own(SFX, id)) return false;
+      const arg = id === 'tablero' ? 8 : id === 'ronda' ? 1 : undefined;
+      sound(resolve(id), arg);
+      return true;
+    }
+
+    function stopPreview() {
+      if (previewing) endPreview();
+    }
 
     // --- operations ----------------------------------------------------------
     function unlock() {
@@ -368,20 +584,38 @@
       }
     }
 
-    function play(name, arg) {
-      if (typeof name !== 'string' || !own(SFX, name) || !options.sfx || !running()) return;
-      const cue = own(ALIAS, name) && !fileFor(name) && !kitRecipe(name) ? ALIAS[name] : name;
+    // The alias stands in while the cue has no sound of its own.
+    const resolve = (name) => (own(ALIAS, name) && !fileFor(name) && !kitRecipe(name) ? ALIAS[name] : name);
+
+    // A cue's file, else its theme recipe, else its default recipe; a theme
+    // recipe that throws gives way to the default, now and from then on.
+    function sound(cue, arg) {
       const file = fileFor(cue);
       if (file) {
         playFile(file);
-      } else {
-        const recipe = kitRecipe(cue) || SFX[cue];
+        return;
+      }
+      const t = ctx.currentTime + 0.01;
+      const recipe = kitRecipe(cue);
+      if (recipe) {
         try {
-          recipe(g.sfx.io, ctx.currentTime + 0.01, arg);
+          recipe(g.sfx.io, t, arg);
+          return;
         } catch (e) {
-          // what cannot play stays silent
+          failed(theme + '/' + cue, e);
         }
       }
+      try {
+        SFX[cue](g.sfx.io, t, arg);
+      } catch (e) {
+        // what cannot play stays silent
+      }
+    }
+
+    function play(name, arg) {
+      if (typeof name !== 'string' || !own(SFX, name) || !options.sfx || !running()) return;
+      const cue = resolve(name);
+      sound(cue, arg);
       if (own(DUCK, cue)) duck(DUCK[cue].level, DUCK[cue].hold);
     }
 
@@ -418,6 +652,7 @@
       if (next === theme && flag === jingleFlag) return;
       theme = next;
       jingleFlag = flag;
+      probeTheme(next);
       later(0, applyMusic);
     }
 
@@ -440,6 +675,17 @@
       };
     }
 
+    // The kits already loaded join every engine made after them; a kit
+    // loaded later registers itself with the page's engine.
+    const makers = isRecord(ZB.SOUND_THEMES) ? ZB.SOUND_THEMES : {};
+    for (const id of Object.keys(makers)) {
+      try {
+        registerTheme(id, makers[id](kit));
+      } catch (e) {
+        failed(id, e);
+      }
+    }
+
     return Object.freeze({
       MUSIC_LEVEL, SFX_LEVEL, DUCK, ALIAS, kit,
       unlock,
@@ -449,6 +695,10 @@
       setTheme,
       theme: () => theme,
       cue, holdMusic, registerTheme, themeHas,
+      preview, stopPreview,
+      previewing: () => previewing,
+      // the track sounding now: its cue and version key, or null
+      playing: () => (current ? { cue: current.cue, key: current.key, preview: !!current.preview } : null),
       // the context in use once unlocked (tests and benchmarks render from it)
       context: () => ctx,
     });

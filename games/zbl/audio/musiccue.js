@@ -1,6 +1,14 @@
 (function (ZB) {
   'use strict';
 
+  // The music select's values, in its order.
+  ZB.MUSIC_MODES = Object.freeze(['auto', 'tema', 'espera', 'fondo', 'victoria', 'suspenso', 'off']);
+
+  // A stored music mode: one of the select's values, anything else is "auto".
+  ZB.musicModeOf = function musicModeOf(value) {
+    return ZB.MUSIC_MODES.includes(value) ? value : 'auto';
+  };
+
   // The background music the state asks for. A fixed mode (any text but
   // "auto", "off" included) wins over the game.
   ZB.musicCue = function musicCue(state, mode) {

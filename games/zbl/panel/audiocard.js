@@ -10,6 +10,7 @@
     const volume = $('volume');
     const volumeTxt = $('volumeTxt');
     const hint = $('soundHint');
+    const mode = $('musicMode');
 
     const percent = () => {
       const v = P.Sound && typeof P.Sound.get === 'function' ? P.Sound.get('volume') : undefined;
@@ -31,6 +32,7 @@
       if (doc.activeElement !== volume) volume.value = String(pct);
       volumeTxt.textContent = pct + '%';
       hint.hidden = !S || (typeof S.unlocked === 'function' && !!S.unlocked());
+      if (mode && doc.activeElement !== mode && typeof P.musicMode === 'function') mode.value = P.musicMode();
     }
 
     volume.addEventListener('input', () => {
@@ -38,6 +40,13 @@
       volumeTxt.textContent = Math.round(Number(volume.value)) + '%';
     });
     volume.addEventListener('change', () => volume.blur());
+    // the choice plays at once; the focus goes back to the panel's keys
+    if (mode) {
+      mode.addEventListener('change', () => {
+        P.setMusicMode(mode.value);
+        mode.blur();
+      });
+    }
 
     return { render };
   };

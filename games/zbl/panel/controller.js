@@ -21,8 +21,8 @@
 
   function readMusicMode() {
     try {
-      const v = localStorage.getItem(ZB.KEYS.musicMode);
-      return typeof v === 'string' && v ? v : 'auto';
+      // a value the select does not offer is "auto"
+      return ZB.musicModeOf(localStorage.getItem(ZB.KEYS.musicMode));
     } catch (e) {
       return 'auto';
     }
