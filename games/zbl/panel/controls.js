@@ -74,6 +74,8 @@
     { id: 'btnResetStrikes', run: act('resetStrikes'), enabled: can('resetStrikes') },
     { id: 'btnEditQ', run: (P) => P.openEditor() },
     { id: 'btnBroadcast', run: (P) => P.openBroadcast() },
+    // the settings dialog, a DOM file of its own (absent in Node); no key
+    { id: 'btnSettings', run: () => { if (ZB.Settings) ZB.Settings.open(); } },
     { id: 'btnSfx', run: (P) => P.toggleAudio('sfx') },
     { id: 'btnMusic', run: (P) => P.toggleAudio('music') },
     { id: 'btnCut', run: (P) => P.cutEffects() },

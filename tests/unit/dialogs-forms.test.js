@@ -1,0 +1,142 @@
+'use strict';
+// What the settings dialog and the question editor decide without drawing:
+// the settings form, the bank lines and lists, where the editor opens and
+// what its list marks.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadPage, plain } = require('./helpers/load');
+
+const { ZB } = loadPage();
+
+const FIELDS = {
+  multipliers: '1, 1, 2, 3', faceoffMax: '2', attract: false, fmGoal: '200', fmTime1: '25', fmTime2: '25',
+  fmPrize: '¡Ganaron!', fmShowPrize: true, fmFail: 'Lástima',
+};
+const MULT = 'Los multiplicadores deben ser números del 1 al 10 separados por coma';
+const FACEOFF = 'Las respuestas del cara a cara deben ser de 1 a 8';
+const GOAL = 'La meta de Dinero rápido debe ser un número mayor que 0';
+const SECONDS = 'Los segundos de Dinero rápido deben ser de 5 a 300';
+
+test('the settings form is read in its order; the first failing check gives its notice', () => {
+  const cases = [
+    [{ multipliers: '2; 2 3' }, { multipliers: [2, 2, 3] }],
+    [{ multipliers: ' ,1,,;10\t' }, { multipliers: [1, 10] }],
+    [{ multipliers: '1, 0, 2' }, MULT],
+    [{ multipliers: '' }, MULT],
+    [{ multipliers: ' , ; ' }, MULT],
+    [{ multipliers: '11' }, MULT],
+    [{ multipliers: '2x' }, MULT],
+    [{ multipliers: '1.5' }, MULT],
+    [{ multipliers: '0', faceoffMax: '9' }, MULT],
+    [{ faceoffMax: '9' }, FACEOFF],
+    [{ faceoffMax: '0' }, FACEOFF],
+    [{ faceoffMax: '' }, FACEOFF],
+    [{ faceoffMax: '8' }, { faceoffMax: 8 }],
+    [{ fmGoal: '0' }, GOAL],
+    [{ fmGoal: 'mucho' }, GOAL],
+    [{ fmGoal: '1', fmTime1: '4' }, SECONDS],
+    [{ fmTime2: '301' }, SECONDS],
+    [{ fmTime2: '' }, SECONDS],
+    [{ fmGoal: '0', fmTime1: '1' }, GOAL],
+    [{ fmTime1: '5', fmTime2: '300' }, { fmTime1: 5, fmTime2: 300 }],
+    [{ fmPrize: '  ¡Premio!  ', fmFail: '\tNo\n' }, { fmPrize: '¡Premio!', fmFail: 'No' }],
+    [{ fmPrize: '😀'.repeat(70) }, { fmPrize: '😀'.repeat(60) }],
+    [{ attract: true, fmShowPrize: false }, { attract: true, fmShowPrize: false }],
+    [{ attract: 'true' }, { attract: false }],
+  ];
+  for (const [patch, want] of cases) {
+    const r = plain(ZB.readSettingsForm({ ...FIELDS, ...patch }));
+    const label = JSON.stringify(patch);
+    if (typeof want === 'string') {
+      assert.deepEqual(r, { ok: false, error: want }, label);
+    } else {
+      assert.equal(r.ok, true, label);
+      for (const [k, v] of Object.entries(want)) assert.deepEqual(r.values[k], v, label + ' ' + k);
+    }
+  }
+  assert.deepEqual(Object.keys(ZB.readSettingsForm(FIELDS).values).sort(),
+    ['attract', 'faceoffMax', 'fmFail', 'fmGoal', 'fmPrize', 'fmShowPrize', 'fmTime1', 'fmTime2', 'multipliers']);
+});
+
+test('the fields show the settings, and read back as the same values', () => {
+  const f = plain(ZB.settingsFields(ZB.DEFAULT_CONFIG));
+  assert.equal(f.multipliers, '1, 1, 2, 3');
+  const back = plain(ZB.readSettingsForm(f).values);
+  for (const k of Object.keys(back)) assert.deepEqual(back[k], plain(ZB.DEFAULT_CONFIG[k]), k);
+});
+
+test('bank lines count games and questions of the bank shown', () => {
+  assert.deepEqual(plain(ZB.bankLine(ZB.DEFAULT_BANK, false, 'game', false)),
+    { title: 'Preguntas originales', text: ': 3 juego(s), 12 pregunta(s).', pending: '' });
+  assert.deepEqual(plain(ZB.bankLine([{ name: 'X', rounds: [{}] }], true, 'game', true)),
+    { title: 'Preguntas importadas', text: ': 1 juego(s), 1 pregunta(s).', pending: ' Pulsa Guardar para usarlas.' });
+  assert.deepEqual(plain(ZB.bankLine(ZB.DEFAULT_FM_BANK, true, 'fm', false)).text, ': 1 juego(s) de Dinero rápido.');
+});
+
+test('bank lists name each game, then each question with its answers and variants', () => {
+  const game = plain(ZB.bankListLines(ZB.DEFAULT_BANK, 'game'));
+  assert.deepEqual(game.slice(0, 3), [
+    { head: 'Juego 1' }, { line: 'R1 · ¿Algo que la gente hace por la mañana? (4 resp.)' },
+    { line: 'R2 · Menciona algo que encuentras en una oficina (5 resp.)' },
+  ]);
+  assert.equal(game.length, 15);
+  const fm = plain(ZB.bankListLines(ZB.DEFAULT_FM_BANK, 'fm'));
+  assert.deepEqual(fm[1], { line: '1 · Algo que llevas a la playa (5 resp., 23 variantes)' });
+  // a huge bank shows its start, then one entry saying there is more
+  const cut = plain(ZB.bankListLines(ZB.DEFAULT_BANK, 'game', 4));
+  assert.deepEqual(cut.map((e) => Object.keys(e)[0]), ['head', 'line', 'line', 'line', 'more']);
+});
+
+function game(patch) {
+  return Object.assign(ZB.newGame(ZB.DEFAULT_CONFIG, ZB.DEFAULT_BANK), patch);
+}
+
+function play(state, steps) {
+  const ctx = { cfg: ZB.clone(ZB.DEFAULT_CONFIG), bank: ZB.DEFAULT_BANK, fmBank: ZB.DEFAULT_FM_BANK };
+  for (const [name, arg] of steps) ZB.actions[name](state, arg, ctx);
+  return state;
+}
+
+test('the editor opens at the question in use', () => {
+  const faceoff2 = play(game(), [['startRound'], ['reveal', 1], ['play', 'A'], ['awardTo', 'A'], ['startRound']]);
+  const chosen = play(game(), [['setQuestion', { g: 2, r: 3 }]]);
+  const fm = play(game(), [['fmStart', { set: 0, team: 'A' }], ['fmSet', { row: 0, t: 'sol', g: 0 }],
+    ['fmSet', { row: 1, t: 'coche', g: 0 }]]);
+  const cases = [
+    ['before round 1: the question round 1 will use', game(), 'game', 0, { gi: 0, qi: 0 }],
+    ['before round 1, another question chosen', chosen, 'game', 0, { gi: 2, qi: 3 }],
+    ['face-off of round 2', faceoff2, 'game', 0, { gi: 0, qi: 1 }],
+    ['no reference at all', game({ nextRef: null, gameIndex: 1 }), 'game', 0, { gi: 1, qi: 0 }],
+    ['Fast Money tab without a final: the set chosen in the card', game(), 'fm', 3, { gi: 3, qi: 0 }],
+    ['Fast Money: the first question the player has not answered', fm, 'fm', 3, { gi: 0, qi: 2 }],
+  ];
+  for (const [label, state, tab, chosenSet, want] of cases) {
+    assert.deepEqual(plain(ZB.editorStart(state, tab, chosenSet)), want, label);
+  }
+  assert.equal(ZB.editorTabSet(fm, 'fm'), 0);
+  assert.deepEqual(plain(ZB.editorClamp(ZB.DEFAULT_BANK, 'game', 7, 9)), { gi: 2, qi: 3 });
+  assert.deepEqual(plain(ZB.editorClamp(ZB.DEFAULT_FM_BANK, 'fm', -1, 2)), { gi: 0, qi: 2 });
+});
+
+test('the editor list marks the question in play, the used ones and Fast Money questions past the fifth', () => {
+  const s = play(game(), [['startRound'], ['reveal', 1], ['play', 'A'], ['awardTo', 'A'], ['startRound']]);
+  assert.deepEqual(plain(ZB.editorMarks(s, ZB.DEFAULT_BANK, 'game', 0)), ['used', 'live', '', '']);
+  assert.deepEqual(plain(ZB.editorMarks(s, ZB.DEFAULT_BANK, 'game', 1)), ['', '', '', '']);
+  const seven = ZB.clone(ZB.DEFAULT_FM_BANK);
+  seven[0].qs.push(ZB.clone(seven[0].qs[0]), ZB.clone(seven[0].qs[1]));
+  assert.deepEqual(plain(ZB.editorMarks(game(), seven, 'fm', 0)), ['', '', '', '', '', 'unused', 'unused']);
+  const fm = play(game(), [['fmStart', { set: 0, team: 'A' }]]);
+  assert.deepEqual(plain(ZB.editorMarks(fm, seven, 'fm', 0)), ['live', 'live', 'live', 'live', 'live', 'unused', 'unused']);
+  // a set with another name at that place is not the one in play
+  const renamed = ZB.clone(seven);
+  renamed[0].name = 'Otro';
+  assert.deepEqual(plain(ZB.editorMarks(fm, renamed, 'fm', 0)).slice(0, 2), ['', '']);
+});
+
+test('a bank question becomes the form: points as text, variants joined by " / "', () => {
+  assert.deepEqual(plain(ZB.editorForm(ZB.DEFAULT_BANK, 'game', 0, 0)).a[0], { t: 'Desayunar', p: '50' });
+  const fm = plain(ZB.editorForm(ZB.DEFAULT_FM_BANK, 'fm', 0, 1));
+  assert.equal(fm.q, 'Algo que se maneja');
+  assert.deepEqual(fm.a[0], { t: 'Coche', p: '42', v: 'carro / automóvil / auto / camioneta / vehículo' });
+  assert.deepEqual(plain(ZB.editorForm(ZB.DEFAULT_BANK, 'game', 5, 0)), { q: '', a: [] });
+});
