@@ -1,19 +1,46 @@
-// The page side of the host bridge, run at document start in every page of
-// the native windows: defines `window.velmora`. The host replaces the quoted
-// placeholders with literals before injecting it.
+// The page side of the host bridge, run at document start in the top frame
+// of every page of the native windows: defines `window.velmora`. The host
+// replaces the quoted placeholders with literals before injecting it.
+// Messages go to the window shell's courier, which alone can reach the host,
+// as window events carrying text (see host/src/shell/gtk/courier.js).
 (function () {
   'use strict';
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.velmora;
-  if (!channel || window.velmora) {
+  if (window.velmora) {
     return;
   }
   const VERSION = '@VERSION@';
   const CHAT_PREFIX = '@CHAT_PREFIX@';
   const SUPPORT_EMAIL = '@SUPPORT_EMAIL@';
-  const post = channel.postMessage.bind(channel);
   const parse = JSON.parse;
   const stringify = JSON.stringify;
+  const dispatch = window.dispatchEvent.bind(window);
+  const Custom = window.CustomEvent;
+
+  const waiting = new Map();
+  let nextId = 1;
+  window.addEventListener('velmora:answer', function (event) {
+    const detail = event.detail;
+    const cut = typeof detail === 'string' ? detail.indexOf('\n') : -1;
+    const entry = cut > 0 ? waiting.get(detail.slice(0, cut)) : undefined;
+    if (!entry) {
+      return;
+    }
+    waiting.delete(detail.slice(0, cut));
+    const text = detail.slice(cut + 2);
+    if (detail.charAt(cut + 1) === '+') {
+      entry.resolve(text);
+    } else {
+      entry.reject(text);
+    }
+  });
+
+  function post(text) {
+    return new Promise(function (resolve, reject) {
+      const id = String(nextId++);
+      waiting.set(id, { resolve: resolve, reject: reject });
+      dispatch(new Custom('velmora:post', { detail: id + '\n' + text }));
+    });
+  }
 
   function send(message) {
     let text;
@@ -32,7 +59,7 @@
       }
       throw reply.error;
     }, function (error) {
-      throw String(error && error.message ? error.message : error);
+      throw String(error);
     });
   }
 

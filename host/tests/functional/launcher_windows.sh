@@ -92,6 +92,9 @@ wait_windows '^Zumbalo — Panel de control$' 1 --onlyvisible
 wait_log 'zbl-panel panel-alive'
 wait_exit 20
 [ "$exit_code" -eq 0 ] || fail "launcher exit code $exit_code"
+# Splash, library, panel and broadcast ran under the pages' content security
+# policy without breaking it.
+if grep 'CONSOLE SECURITY' "$log" >&2; then fail "a page was refused something by its security policy"; fi
 
 # A restart reads what the first run stored.
 start_launcher "$here/windows_run2.js"

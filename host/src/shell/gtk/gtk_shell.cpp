@@ -8,11 +8,20 @@
 #include <cstdlib>
 #include <utility>
 
+#include "pages/policy.h"
 #include "shell/gtk/gobject_ptr.h"
+
+// Bounds of courier.js, placed in the binary by velmora_courier_js.S (.incbin).
+extern "C" const char velmora_courier_js_begin[];
+extern "C" const char velmora_courier_js_end[];
 
 namespace velmora::shell::gtk {
 
 namespace {
+
+// The script world that alone holds the bridge's message handler.
+constexpr const char* kBridgeWorld = "velmora-bridge";
+constexpr const char* kMessageHandler = "velmora";
 
 struct UserScriptUnref {
   void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
@@ -29,8 +38,7 @@ std::string page_uri(std::string_view page) {
 
 bool from_our_origin(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
-  const std::string origin = std::string(kOrigin) + "/";
-  return uri != nullptr && std::string_view(uri).starts_with(origin);
+  return uri != nullptr && inside_origin(uri);
 }
 
 // Holds a pending script-message reply; answers it once, on the window
@@ -84,6 +92,7 @@ struct GtkShell::Impl {
   ShellOptions options;
   GObjectPtr<WebKitWebContext> context;
   UserScriptPtr bridge;
+  UserScriptPtr courier;
   UserScriptPtr extra;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
   std::function<void(PageMessage)> handler;
@@ -207,6 +216,8 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   soup_message_headers_append(headers, "Content-Length", std::to_string(size).c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              std::string(pages::kContentSecurityPolicy).c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -251,6 +262,23 @@ gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
       return FALSE;
   }
   webkit_web_view_set_zoom_level(window->view, zoom);
+  return TRUE;
+}
+
+// Every window and frame stays on our pages.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && inside_origin(uri)) {
+    return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
@@ -321,6 +349,12 @@ std::unique_ptr<GtkShell> GtkShell::create(int& argc, char**& argv, ShellOptions
   impl->bridge.reset(webkit_user_script_new(
       impl->options.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+  const std::string courier(
+      velmora_courier_js_begin,
+      static_cast<std::size_t>(velmora_courier_js_end - velmora_courier_js_begin));
+  impl->courier.reset(webkit_user_script_new_for_world(
+      courier.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow_list, nullptr));
   if (!impl->options.extra_script.empty()) {
     impl->extra.reset(webkit_user_script_new(
         impl->options.extra_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -355,13 +389,15 @@ std::optional<std::string> GtkShell::create_window(const WindowDef& def) {
   window->def = def;
 
   window->content = adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_add_script(window->content.get(), impl_->courier.get());
   webkit_user_content_manager_add_script(window->content.get(), impl_->bridge.get());
   if (impl_->extra) {
     webkit_user_content_manager_add_script(window->content.get(), impl_->extra.get());
   }
-  const std::string handler_name = "velmora";
+  // Registered in the courier's world only: pages, frames and other worlds
+  // do not see the handler at all.
   if (webkit_user_content_manager_register_script_message_handler_with_reply(
-          window->content.get(), handler_name.c_str(), nullptr) == FALSE) {
+          window->content.get(), kMessageHandler, kBridgeWorld) == FALSE) {
     return std::string("no se pudo preparar el puente de la página");
   }
   g_signal_connect(window->content.get(), "script-message-with-reply-received::velmora",
@@ -379,6 +415,7 @@ std::optional<std::string> GtkShell::create_window(const WindowDef& def) {
                                               window->content.get(), "website-policies",
                                               policies.get(), "settings", settings.get(), nullptr));
   g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), window.get());
+  g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window->widget = widget;

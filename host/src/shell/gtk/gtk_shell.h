@@ -58,4 +58,10 @@ class GtkShell : public Shell {
 inline constexpr std::string_view kScheme = "velmora";
 inline constexpr std::string_view kOrigin = "velmora://app";
 
+// Whether an address is one of our pages; a window or frame goes nowhere
+// else (links to the outside go through open_external).
+inline bool inside_origin(std::string_view uri) {
+  return uri.size() > kOrigin.size() && uri.starts_with(kOrigin) && uri[kOrigin.size()] == '/';
+}
+
 }  // namespace velmora::shell::gtk
