@@ -442,6 +442,32 @@ test.describe('Fast Money on both windows', () => {
     expect(errors).toEqual([]);
   });
 
+  test('after the main game, the side card proposes the winner and its start button pulses', async ({ context }) => {
+    const { panel, errors } = await openFinal(context, { config: { teamNames: ['Leones', 'Tigres'] } });
+    await expect(panel.locator('#btnFmGo')).not.toHaveClass(/pulse/);
+    await panel.evaluate(() => {
+      const P = window.ZB.Panel;
+      P.mainAction();
+      P.act('reveal', 1);
+      P.act('play', 'B');
+      const n = P.state().q.answers.length;
+      for (let i = 2; i <= n; i++) P.act('reveal', i);
+      P.act('endGame');
+    });
+    await expect(panel.locator('#fmTeamSel')).toHaveValue('B');
+    await expect(panel.locator('#fmTeamSel option')).toHaveText(['— sin equipo —', 'Leones', 'Tigres']);
+    await expect(panel.locator('#btnFmGo')).toHaveClass(/pulse/);
+    await panel.click('#btnFmGo');
+    expect((await fmState(panel)).team).toBe('B');
+    await expect(panel.locator('#fmTeamSel')).toHaveValue('B');
+    await expect(panel.locator('#fmSetSel')).toBeHidden();
+    // the team can change during the final
+    await panel.selectOption('#fmTeamSel', '');
+    expect((await fmState(panel)).team).toBeNull();
+    await expect(panel.locator('#fmInput')).toBeFocused();
+    expect(errors).toEqual([]);
+  });
+
   test('bad input: any text is text, cut as the rules cut it; keys behind a dialog do nothing', async ({ context }) => {
     const { panel, bc, errors } = await openFinal(context);
     await panel.click('#btnFmGo');
