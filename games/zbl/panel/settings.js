@@ -6,8 +6,9 @@
   'use strict';
 
   const LIST_MAX = 1500; // entries drawn in a bank list; a huge file shows its start
-  const WARNINGS_MAX = 200; // warnings listed in the message box
-  const MESSAGE_MAX = 6000; // characters of one message shown
+  const WARNINGS_MAX = 100; // warnings listed in the message box, each cut to
+  const WARNING_MAX = 200; // characters
+  const MESSAGE_MAX = 25000; // characters of one message shown
 
   const errorText = (err) => (err && typeof err.message === 'string' ? err.message : String(err));
 
@@ -52,7 +53,7 @@
   ZB.messageBoxOpen = () => !!box && !box.veil.hidden;
 
   function warningsText(list) {
-    const shown = list.slice(0, WARNINGS_MAX);
+    const shown = list.slice(0, WARNINGS_MAX).map((w) => ZB.cutChars(w, WARNING_MAX));
     if (list.length > shown.length) shown.push('… y ' + (list.length - shown.length) + ' avisos más.');
     return 'Avisos al importar:\n\n' + shown.join('\n');
   }
