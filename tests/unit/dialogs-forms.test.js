@@ -140,3 +140,10 @@ test('a bank question becomes the form: points as text, variants joined by " / "
   assert.deepEqual(fm.a[0], { t: 'Coche', p: '42', v: 'carro / automóvil / auto / camioneta / vehículo' });
   assert.deepEqual(plain(ZB.editorForm(ZB.DEFAULT_BANK, 'game', 5, 0)), { q: '', a: [] });
 });
+
+test("the native Save test's expected file is the export of the built-in Fast Money questions", () => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const file = fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'csv', 'builtin-fm-export.csv'), 'utf8');
+  assert.equal(file, ZB.fmBankToCSV(ZB.DEFAULT_FM_BANK));
+});
