@@ -18,6 +18,17 @@
       .then((info) => info || null, () => null);
   }
 
+  // The sequence begins once the splash is on screen, so that it is always
+  // seen (a native view may start drawing seconds after its window shows);
+  // a view that never reports it goes on after PAINT_LIMIT_MS.
+  const PAINT_LIMIT_MS = 10000;
+  function painted(bridge) {
+    const w = bridge && bridge.window;
+    if (!w || typeof w.painted !== 'function') return Promise.resolve();
+    const shown = new Promise((resolve) => resolve(w.painted())).catch(() => {});
+    return Promise.race([shown, wait(PAINT_LIMIT_MS)]);
+  }
+
   // The update flow replaces this with its offer: a promise that settles
   // when the user postpones or the installation failed.
   VL.offerUpdate = VL.offerUpdate || function (_info) {
@@ -32,6 +43,7 @@
       }, () => {});
     }
 
+    await painted(bridge);
     setStep('Cargando biblioteca…', 30);
     await wait(800);
 

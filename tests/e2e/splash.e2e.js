@@ -115,6 +115,39 @@ test.describe('splash sequence', () => {
   });
 });
 
+test.describe('the splash is drawn before its sequence begins', () => {
+  // `painted`: how the bridge's window.painted() answers: 'later' (when the
+  // test calls window.__painted) or 'never'.
+  for (const painted of ['later', 'never']) {
+    test(`painted ${painted}`, async ({ page }) => {
+      await fakeBridge(page, 'null');
+      await page.addInitScript((painted) => {
+        window.velmora.window.painted = () => new Promise((resolve) => {
+          if (painted === 'later') window.__painted = resolve;
+        });
+      }, painted);
+      await pausedClock(page);
+      await page.goto('/splash.html');
+      await expect(page.locator('#spVer')).toHaveText('1.1.0');
+      await page.clock.runFor(9999);
+      await expectStep(page, 'Iniciando…', '');
+      expect(await calls(page)).toEqual([]);
+      if (painted === 'later') {
+        await page.evaluate(() => window.__painted());
+      } else {
+        await page.clock.runFor(1);
+      }
+      await expectStep(page, 'Cargando biblioteca…', '30%');
+      await page.clock.runFor(799);
+      await expectStep(page, 'Cargando biblioteca…', '30%');
+      await page.clock.runFor(1);
+      await expectStep(page, 'Buscando actualizaciones…', '80%');
+      await page.clock.runFor(500 + 700);
+      await expect.poll(() => calls(page)).toEqual(['update_check', 'finish_splash']);
+    });
+  }
+});
+
 test('splash screenshot at 760×460', async ({ page }) => {
   await fakeBridge(page, 'hold');
   await page.setViewportSize({ width: 760, height: 460 });

@@ -15,6 +15,7 @@
   const stringify = JSON.stringify;
   const dispatch = window.dispatchEvent.bind(window);
   const Custom = window.CustomEvent;
+  const frame = window.requestAnimationFrame.bind(window);
 
   const waiting = new Map();
   let nextId = 1;
@@ -96,7 +97,14 @@
       isFullscreen: function () { return send({ t: 'window', op: 'isFullscreen' }); },
       setFullscreen: function (on) { return send({ t: 'window', op: 'setFullscreen', on: !!on }); },
       focus: function () { return send({ t: 'window', op: 'focus' }); },
-      close: function () { return send({ t: 'window', op: 'close' }); }
+      close: function () { return send({ t: 'window', op: 'close' }); },
+      // Resolves once the page has been drawn on screen: the view runs a
+      // second animation frame only after showing the first.
+      painted: function () {
+        return new Promise(function (resolve) {
+          frame(function () { frame(function () { resolve(); }); });
+        });
+      }
     })
   };
   Object.defineProperty(bridge, '__deliver', {

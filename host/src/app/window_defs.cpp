@@ -23,6 +23,7 @@ shell::WindowDef splash_window() {
   def.decorated = false;
   def.always_on_top = true;
   def.visible = true;
+  def.background = "#0b0518";
   return def;
 }
 
@@ -35,6 +36,7 @@ shell::WindowDef main_window() {
   def.min_size = shell::Size{900, 600};
   def.centered = true;
   def.visible = false;  // shown by finish_splash
+  def.background = "#0d0719";
   return def;
 }
 
@@ -47,6 +49,7 @@ shell::WindowDef panel_window(const Game& game) {
   def.min_size = shell::Size{960, 540};
   def.maximized = true;
   def.zoom_keys = true;
+  def.background = "#0a1020";
   return def;
 }
 
@@ -57,6 +60,7 @@ shell::WindowDef broadcast_window(const Game& game) {
   def.title = joined(game.name, " — Broadcast");
   def.size = {1280, 720};
   def.min_size = shell::Size{960, 540};
+  def.background = "#000000";
   return def;
 }
 

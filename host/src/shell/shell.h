@@ -29,6 +29,9 @@ struct WindowDef {
   bool visible = true;
   bool maximized = false;
   bool zoom_keys = false;  // Ctrl+"+", Ctrl+"-", Ctrl+"0" zoom the page
+  // The page's own background ("#rrggbb"), shown by the window and its view
+  // until the page has drawn; empty for the system's.
+  std::string background;
 };
 
 // A message from a page's bridge: which window sent it, and its JSON text.

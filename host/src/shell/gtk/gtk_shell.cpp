@@ -293,6 +293,23 @@ void on_view_close(WebKitWebView*, gpointer data) {
   gtk_widget_destroy(window->widget);
 }
 
+// The window and its view show the page's own colour from their first frame,
+// not the toolkit's light grey, however late the page's graphics start.
+void paint_background(GtkWidget* widget, WebKitWebView* view, const std::string& color) {
+  GdkRGBA rgba;
+  if (color.empty() || gdk_rgba_parse(&rgba, color.c_str()) == FALSE) {
+    return;
+  }
+  webkit_web_view_set_background_color(view, &rgba);
+  auto provider = adopt(gtk_css_provider_new());
+  const std::string css = "* { background-color: " + color + "; background-image: none; }";
+  if (gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr) != FALSE) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                   GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+}
+
 void set_window_icon(const pages::PageStore& store) {
   constexpr const char* kIcon = "img/icon.png";
   if (!store.contains(kIcon)) {
@@ -443,6 +460,7 @@ std::optional<std::string> GtkShell::create_window(const WindowDef& def) {
   if (def.maximized) {
     gtk_window_maximize(top);
   }
+  paint_background(widget, window->view, def.background);
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window->view));
   gtk_widget_show(GTK_WIDGET(window->view));
 
