@@ -1,11 +1,17 @@
 'use strict';
 // Import of a 10,000-row file of each format, from bytes to bank, and the
-// export of the resulting bank. Prints milliseconds per file. The pages are
-// loaded with the host's TextDecoder, as a browser has it; the decoder
-// written out for hosts without one is timed on its own.
+// export of the resulting bank. Prints milliseconds per file, now and as the
+// import was before (bench/lib/csv-before.js, run in the same context), after
+// checking that both give the same banks. The pages are loaded with the
+// host's TextDecoder, as a browser has it; the decoder written out for hosts
+// without one is timed on its own.
+const assert = require('node:assert/strict');
+const vm = require('node:vm');
 const { loadPage } = require('../tests/unit/helpers/load');
+const { makeBefore } = require('./lib/csv-before');
 
-const { ZB } = loadPage('games/zbl/control.html', { globals: { TextDecoder } });
+const { ZB, context } = loadPage('games/zbl/control.html', { globals: { TextDecoder } });
+const before = vm.runInContext('(' + makeBefore + ')(ZB)', context);
 const bare = loadPage().ZB;
 const ROWS = 10000;
 
@@ -44,11 +50,10 @@ function fmBank() {
 function time(label, fn, rounds = 20) {
   for (let k = 0; k < 3; k++) fn(); // warm up
   const t0 = process.hrtime.bigint();
-  let out;
-  for (let k = 0; k < rounds; k++) out = fn();
+  for (let k = 0; k < rounds; k++) fn();
   const ms = Number(process.hrtime.bigint() - t0) / 1e6 / rounds;
-  console.log(label.padEnd(44) + ms.toFixed(2).padStart(8) + ' ms per file');
-  return out;
+  console.log(label.padEnd(52) + ms.toFixed(2).padStart(8) + ' ms per file');
+  return ms;
 }
 
 function latin1Bytes(text) {
@@ -63,12 +68,24 @@ const fmUtf8 = new Uint8Array(Buffer.from(fmText, 'utf8'));
 console.log('game file: ' + (gameText.split('\r\n').length - 2) + ' rows, ' + gameUtf8.length + ' bytes');
 console.log('Fast Money file: ' + (fmText.split('\r\n').length - 2) + ' rows, ' + fmUtf8.length + ' bytes');
 
-const g = time('game import (UTF-8 bytes → bank)', () => ZB.parseBankCSV(ZB.decodeCSV(gameUtf8)));
+const same = (a, b) => assert.deepEqual(JSON.parse(JSON.stringify(a)), JSON.parse(JSON.stringify(b)));
 const game1252 = latin1Bytes(gameText);
+same(ZB.parseBankCSV(ZB.decodeCSV(gameUtf8)), before.parseBankCSV(before.decodeCSV(gameUtf8)));
+same(ZB.parseBankCSV(ZB.decodeCSV(game1252)), before.parseBankCSV(before.decodeCSV(game1252)));
+same(ZB.parseFmCSV(ZB.decodeCSV(fmUtf8)), before.parseFmCSV(before.decodeCSV(fmUtf8)));
+console.log('before and now give the same banks and warnings');
+
+const gameWas = time('game import (UTF-8 bytes → bank), before', () => before.parseBankCSV(before.decodeCSV(gameUtf8)));
+const gameNow = time('game import (UTF-8 bytes → bank)', () => ZB.parseBankCSV(ZB.decodeCSV(gameUtf8)));
+time('game import (Windows-1252 bytes → bank), before', () => before.parseBankCSV(before.decodeCSV(game1252)));
 time('game import (Windows-1252 bytes → bank)', () => ZB.parseBankCSV(ZB.decodeCSV(game1252)));
-const f = time('Fast Money import (UTF-8 bytes → bank)', () => ZB.parseFmCSV(ZB.decodeCSV(fmUtf8)));
+const fmWas = time('Fast Money import (UTF-8 bytes → bank), before', () => before.parseFmCSV(before.decodeCSV(fmUtf8)), 10);
+const fmNow = time('Fast Money import (UTF-8 bytes → bank)', () => ZB.parseFmCSV(ZB.decodeCSV(fmUtf8)));
+time('Fast Money import, written-out UTF-8', () => bare.parseFmCSV(bare.decodeCSV(fmUtf8)));
 time('decodeCSV only (game file)', () => ZB.decodeCSV(gameUtf8));
 time('decodeCSV only, written-out UTF-8 (game file)', () => bare.decodeCSV(gameUtf8));
-time('Fast Money import, written-out UTF-8', () => bare.parseFmCSV(bare.decodeCSV(fmUtf8)));
-time('game export', () => ZB.bankToCSV(g.bank));
-time('Fast Money export', () => ZB.fmBankToCSV(f.bank));
+const g = ZB.parseBankCSV(gameText).bank;
+const f = ZB.parseFmCSV(fmText).bank;
+time('game export', () => ZB.bankToCSV(g));
+time('Fast Money export', () => ZB.fmBankToCSV(f));
+console.log('speed-up: game ' + (gameWas / gameNow).toFixed(1) + '×, Fast Money ' + (fmWas / fmNow).toFixed(1) + '×');
