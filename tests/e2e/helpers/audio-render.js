@@ -5,6 +5,9 @@
 //   page.evaluate((o) => window.__music.render(o), options)
 // options: { seconds, sr, seed, theme, cue, hidden, steps, pcm, onsets }
 //   steps: [{ at, cue } | { at, theme } | { at, play: [cue, arg] } | { at, hold }]
+// window.__music.compare(a, b) renders two option sets and returns how far
+// apart the two mixes are: the energy of their difference over the energy of
+// both (0: the same sound; about 1: unrelated sounds).
 // The engine's timers run on the render's own clock: every pending timer that
 // is due fires at each suspension, about every 50 ms of audio, so the
 // sequencer schedules exactly as it would with a window that is that busy.
@@ -98,6 +101,7 @@ function musicProbe() {
     const t0 = performance.now();
     const buf = await ctx.startRendering();
     const renderMs = performance.now() - t0;
+    if (opts.raw) return buf;
     const L = buf.getChannelData(0);
     const R = buf.getChannelData(1);
     const w = Math.round(win * sr);
@@ -129,7 +133,21 @@ function musicProbe() {
     return out;
   }
 
-  window.__music = { render };
+  async function compare(a, b) {
+    const [x, y] = [await render({ ...a, raw: true }), await render({ ...b, raw: true })];
+    let diff = 0, both = 0;
+    for (let c = 0; c < 2; c++) {
+      const p = x.getChannelData(c);
+      const q = y.getChannelData(c);
+      for (let i = 0; i < p.length; i++) {
+        diff += (p[i] - q[i]) ** 2;
+        both += p[i] * p[i] + q[i] * q[i];
+      }
+    }
+    return both ? diff / both : 0;
+  }
+
+  window.__music = { render, compare };
 }
 
 // The step length (s) that best fits a list of onsets between `from` and
