@@ -116,6 +116,13 @@
     }
   }
 
+  // The host loads the page again when its web process dies; say so.
+  function noticeRecovery() {
+    const bridge = window.velmora;
+    if (!bridge || typeof bridge.listen !== 'function') return;
+    bridge.listen('view-recovered', () => VL.toast('La biblioteca se recuperó tras un fallo'));
+  }
+
   VL.startLibrary = function () {
     const games = document.getElementById('gameGrid');
     const tools = document.getElementById('toolGrid');
@@ -123,6 +130,7 @@
     for (const t of VL.TOOLS) tools.appendChild(VL.cardFor(t, 'tool'));
     wireFooter();
     showVersion();
+    noticeRecovery();
   };
 
   if (document.readyState === 'loading') {

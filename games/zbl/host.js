@@ -43,6 +43,15 @@
       } catch (e) { /* the window stays as it is */ }
     },
 
+    // Calls fn(info) each time this window's page has been loaded again after
+    // its web process died (the page's state comes back from storage); in a
+    // plain browser it never happens. Returns the function that stops it.
+    onRecovered(fn) {
+      const b = bridge();
+      if (!b || typeof b.listen !== 'function' || typeof fn !== 'function') return () => {};
+      return b.listen('view-recovered', fn);
+    },
+
     // Saves a text file: the host's Save dialog in the launcher (resolves with
     // the path written, null when cancelled), a download in a plain browser
     // (resolves with the name).

@@ -158,6 +158,22 @@ test.describe('version', () => {
   });
 });
 
+test('a page the host loaded again after its web process died says so in the notice', async ({ page }) => {
+  await fakeBridge(page);
+  await page.addInitScript(() => {
+    window.__listeners = {};
+    window.velmora.listen = (name, fn) => {
+      (window.__listeners[name] = window.__listeners[name] || []).push(fn);
+      return () => {};
+    };
+  });
+  await page.goto('/');
+  await expect(page.locator('#toast')).not.toHaveClass(/\bshow\b/);
+  await page.evaluate(() => window.__listeners['view-recovered'].forEach((fn) => fn({ reason: 'crashed' })));
+  await expect(page.locator('#toast')).toHaveText('La biblioteca se recuperó tras un fallo');
+  await expect(page.locator('#toast')).toHaveClass(/\bshow\b/);
+});
+
 test('the header names the brand once, in its logo', async ({ page }) => {
   await page.goto('/');
   const head = page.locator('.lib-head');

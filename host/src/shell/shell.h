@@ -46,6 +46,8 @@ struct PageMessage {
 // The window system, seen by the rest of the host. Window operations must be
 // called on the window thread; `post` and `emit` may be called from any
 // thread. Operations on a label that has no window do nothing.
+// A window whose page's process ends loads its page again by itself (show
+// and focus do it at once) and then delivers "view-recovered" to that page.
 class Shell {
  public:
   virtual ~Shell() = default;

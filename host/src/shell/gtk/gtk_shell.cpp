@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -81,9 +82,23 @@ struct GtkShell::Window {
   GObjectPtr<WebKitUserContentManager> content;
   bool fullscreen = false;
 
+  // The page's web process ended: a new one loads the page again (its state
+  // comes back from the web view's store) and the page hears it.
+  bool dead = false;
+  std::string death_reason;
+  gint64 died_at = 0;  // monotonic µs of the last death
+  guint revive_source = 0;
+  std::string recovered_reason;  // set while the page loads again
+
   ~Window() {
+    if (revive_source != 0) {
+      g_source_remove(revive_source);
+    }
     if (content) {
       g_signal_handlers_disconnect_by_data(content.get(), this);
+    }
+    if (view != nullptr) {
+      g_signal_handlers_disconnect_by_data(view, this);
     }
   }
 };
@@ -287,6 +302,71 @@ void on_destroy(GtkWidget*, gpointer data) {
   window->impl->window_gone(window);
 }
 
+// Loads the page of a window whose web process has ended, in a new one.
+void revive(Window* window) {
+  if (window->revive_source != 0) {
+    g_source_remove(window->revive_source);
+    window->revive_source = 0;
+  }
+  if (!window->dead) {
+    return;
+  }
+  window->dead = false;
+  window->recovered_reason = window->death_reason;
+  const char* uri = webkit_web_view_get_uri(window->view);
+  const std::string again =
+      uri != nullptr && inside_origin(uri) ? std::string(uri) : page_uri(window->def.page);
+  webkit_web_view_load_uri(window->view, again.c_str());
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      window->death_reason = "memory";
+      break;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      window->death_reason = "terminated";
+      break;
+    default:
+      window->death_reason = "crashed";
+      break;
+  }
+  std::fprintf(stderr, "velmora: la página de la ventana «%s» se cerró (%s); se vuelve a cargar\n",
+               window->def.label.c_str(), window->death_reason.c_str());
+  // A page that dies again at once is loaded again after a pause, not in a
+  // loop; showing or focusing the window loads it at once.
+  const gint64 now = g_get_monotonic_time();
+  const bool again_soon = window->died_at != 0 && now - window->died_at < 5 * G_USEC_PER_SEC;
+  window->died_at = now;
+  window->dead = true;
+  if (window->revive_source == 0) {
+    window->revive_source = g_timeout_add(
+        again_soon ? 2000 : 0,
+        [](gpointer w) -> gboolean {
+          auto* self = static_cast<Window*>(w);
+          self->revive_source = 0;
+          revive(self);
+          return G_SOURCE_REMOVE;
+        },
+        window);
+  }
+}
+
+// Once a page that died has loaded again, it hears so ("view-recovered").
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || window->recovered_reason.empty()) {
+    return;
+  }
+  const nlohmann::json payload = {{"reason", window->recovered_reason}};
+  window->recovered_reason.clear();
+  const auto script = window->impl->options.event_script("view-recovered", payload);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
 // window.close() from the page closes its window, like the bridge's close.
 void on_view_close(WebKitWebView*, gpointer data) {
   auto* window = static_cast<Window*>(data);
@@ -433,6 +513,9 @@ std::optional<std::string> GtkShell::create_window(const WindowDef& def) {
                                               policies.get(), "settings", settings.get(), nullptr));
   g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), window.get());
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(window->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   window.get());
+  g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window.get());
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window->widget = widget;
@@ -483,6 +566,7 @@ bool GtkShell::has_window(std::string_view label) const {
 
 void GtkShell::show(std::string_view label) {
   if (auto* w = impl_->find(label)) {
+    revive(w);
     gtk_widget_show(w->widget);
   }
 }
@@ -495,6 +579,7 @@ void GtkShell::hide(std::string_view label) {
 
 void GtkShell::focus(std::string_view label) {
   if (auto* w = impl_->find(label)) {
+    revive(w);
     gtk_window_present(GTK_WINDOW(w->widget));
   }
 }

@@ -1,0 +1,28 @@
+'use strict';
+// The game pages' host adapter, ZB.host, in a plain browser and with a
+// stand-in bridge.
+const { test, expect } = require('@playwright/test');
+
+test('the game pages hear of a recovery through ZB.host, and nothing happens in a plain browser', async ({ page }) => {
+  await page.goto('/games/zbl/control.html');
+  const plain = await page.evaluate(() => {
+    const stop = ZB.host.onRecovered(() => {});
+    return typeof stop;
+  });
+  expect(plain).toBe('function');
+  const heard = await page.evaluate(() => {
+    const seen = [];
+    const listeners = {};
+    globalThis.velmora = {
+      invoke: () => Promise.resolve(null),
+      listen: (name, fn) => { (listeners[name] = listeners[name] || []).push(fn); return () => { listeners[name] = []; }; },
+    };
+    const stop = ZB.host.onRecovered((info) => seen.push(info.reason));
+    listeners['view-recovered'].forEach((fn) => fn({ reason: 'memory' }));
+    stop();
+    (listeners['view-recovered'] || []).forEach((fn) => fn({ reason: 'again' }));
+    delete globalThis.velmora;
+    return seen;
+  });
+  expect(heard).toEqual(['memory']);
+});
