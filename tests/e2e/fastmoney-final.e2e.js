@@ -468,6 +468,57 @@ test.describe('Fast Money on both windows', () => {
     expect(errors).toEqual([]);
   });
 
+  test('with the question editor open the box leaves it the focus and the Fast Money keys do nothing', async ({ context }) => {
+    const { panel, errors } = await openFinal(context);
+    await panel.click('#btnFmGo');
+    await panel.keyboard.type('carro');
+    await panel.keyboard.press('Enter');
+    await panel.click('#btnFmEditQ');
+    await expect(panel.locator('#editorDlg')).toBeVisible();
+    await expect(panel.locator('#edTabFm')).toHaveClass(/cur/);
+    await panel.click('#edQ');
+    const before = JSON.stringify(await fmState(panel));
+    for (const key of ['F2', 'F3', 'F4', 'Digit3', 'Numpad0', 'KeyD', 'KeyW']) await panel.keyboard.press(key);
+    // a commit while it is open: the view redraws, the focus stays
+    await panel.evaluate(() => window.ZB.Panel.act('fmTeam', 'A'));
+    await expect(panel.locator('#edQ')).toBeFocused();
+    const after = await fmState(panel);
+    expect(JSON.stringify({ ...after, team: null })).toBe(before);
+    expect(await panel.evaluate(() => window.ZB.Panel.state().waiting)).toBe(false);
+    expect(errors).toEqual([]);
+  });
+
+  test('by mouse: a suggestion on press, a table cell, an answer button, BORRAR; undo leaves a filled row', async ({ context }) => {
+    const { panel, errors } = await openFinal(context);
+    await panel.click('#btnFmGo');
+    const qn = panel.locator('#fmQn');
+    await panel.keyboard.type('mo');
+    await expect(panel.locator('.fm-sugg-row')).toHaveCount(3);
+    await panel.locator('.fm-sugg-row').nth(1).dispatchEvent('mousedown');
+    expect(await cellOf(panel, 0, 0)).toEqual({ t: 'motoneta', g: 1, shown: 0 });
+    await expect(qn).toHaveText('2');
+    await expect(panel.locator('#fmInput')).toBeFocused();
+    // the answer button of the row: its text, its survey answer
+    await expect(panel.locator('#btnFmAns4')).toHaveAttribute('title', 'Lentes de sol / lentes / gafas');
+    await panel.click('#btnFmAns4');
+    expect(await cellOf(panel, 0, 1)).toEqual({ t: 'Lentes de sol', g: 3, shown: 0 });
+    await expect(panel.locator('#btnFmAns6')).toBeHidden();
+    // a click on the player's cell puts the cursor on its row; BORRAR empties it
+    await panel.locator('#fmTable .fm-cell.mine').first().click();
+    await expect(qn).toHaveText('1');
+    await expect(panel.locator('#btnFmAns2')).toHaveClass(/\bon\b/);
+    await expect(panel.locator('#btnFmClear')).toBeEnabled();
+    await panel.click('#btnFmClear');
+    expect(await cellOf(panel, 0, 0)).toBeNull();
+    await expect(qn).toHaveText('1');
+    await expect(panel.locator('#btnFmClear')).toBeDisabled();
+    // undo brings the cell back: the cursor leaves the filled row
+    await panel.click('#btnFmUndo');
+    expect(await cellOf(panel, 0, 0)).toEqual({ t: 'motoneta', g: 1, shown: 0 });
+    await expect(qn).toHaveText('3');
+    expect(errors).toEqual([]);
+  });
+
   test('bad input: any text is text, cut as the rules cut it; keys behind a dialog do nothing', async ({ context }) => {
     const { panel, bc, errors } = await openFinal(context);
     await panel.click('#btnFmGo');
