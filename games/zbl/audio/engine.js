@@ -239,6 +239,9 @@
     function envelope(param, t, dur, p) {
       const vol = Math.max(FLOOR, num(p.vol, 0.2));
       const a = num(p.a, 0.005);
+      // silent from now: a start that rounds to the sample before t must not
+      // pass that one sample at the default gain of 1
+      param.value = FLOOR;
       param.setValueAtTime(FLOOR, t);
       param.exponentialRampToValueAtTime(vol, t + a);
       if (typeof p.rel === 'number') param.setValueAtTime(vol, Math.max(t + a, t + dur - p.rel));
@@ -314,6 +317,7 @@
       const src = ctx.createBufferSource();
       src.buffer = buf;
       const env = ctx.createGain();
+      env.gain.value = FLOOR; // as in envelope()
       shape(env.gain);
       src.connect(env);
       route(env, out, 0, rev);
@@ -424,6 +428,7 @@
       const t = ctx.currentTime;
       const fade = [ctx.createGain(), ctx.createGain()];
       for (const f of fade) {
+        f.gain.value = FLOOR;
         f.gain.setValueAtTime(FLOOR, t);
         f.gain.linearRampToValueAtTime(1, t + FADE);
       }
