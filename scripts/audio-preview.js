@@ -4,6 +4,9 @@
 // Renders every effect cue to a WAV file, the way the panel would play it
 // (whole mixer, default options), in headless chromium with an
 // OfflineAudioContext against `velmora --serve`; prints peak and RMS of each.
+// Then every music track under every theme, 20 s each
+// (musica-<track>-<theme>.wav, with the tempo measured from its onsets), and
+// each theme kit's own cues (<cue>-<theme>.wav).
 //   VELMORA_BIN=build/velmora node scripts/audio-preview.js [out dir]
 // Default out dir: build/artifacts/audio/. With sox on PATH its own reading of
 // each file is printed too.
@@ -11,6 +14,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { startServer, launchBrowser } = require('../bench/lib/browser');
+const { musicProbe, stepFit, THEMES, TRACKS, BPM, KIT_CUES } = require('../tests/e2e/helpers/audio-render');
 
 const ROOT = path.resolve(__dirname, '..');
 const OUT = path.resolve(process.argv[2] || path.join(ROOT, 'build', 'artifacts', 'audio'));
@@ -27,23 +31,8 @@ const RENDERS = [
   ['drTexto', 'drTexto'], ['drCero', 'drCero'], ['drGana', 'drGana'], ['drPierde', 'drPierde'], ['drJugador2', 'drJugador2'],
 ];
 
-// A 16-bit PCM WAV file around interleaved little-endian samples.
-function wav(data, channels, sr) {
-  const head = Buffer.alloc(44);
-  head.write('RIFF', 0);
-  head.writeUInt32LE(36 + data.length, 4);
-  head.write('WAVEfmt ', 8);
-  head.writeUInt32LE(16, 16);
-  head.writeUInt16LE(1, 20); // PCM
-  head.writeUInt16LE(channels, 22);
-  head.writeUInt32LE(sr, 24);
-  head.writeUInt32LE(sr * channels * 2, 28);
-  head.writeUInt16LE(channels * 2, 32);
-  head.writeUInt16LE(16, 34);
-  head.write('data', 36);
-  head.writeUInt32LE(data.length, 40);
-  return Buffer.concat([head, data]);
-}
+const { wav } = require('../tests/e2e/helpers/audio-render');
+const MUSIC_SECONDS = 20;
 
 // sox prints its statistics on stderr.
 function soxStats(file) {
@@ -66,6 +55,7 @@ async function main() {
   const sox = hasSox();
   try {
     const page = await browser.newPage();
+    await page.addInitScript(musicProbe);
     await page.goto(base + '/games/zbl/control.html');
     await page.waitForFunction(() => window.ZB && window.ZB.createSound);
     const known = await page.evaluate(() => Object.keys(ZB.Sound.kit.SFX));
@@ -121,6 +111,45 @@ async function main() {
         soxText = `${pk ? pk[1] : '?'} / ${rms ? rms[1] : '?'}`;
       }
       console.log(`${(name + '.wav').padEnd(22)}${r.seconds.toFixed(2).padEnd(10)}${db(r.peak).padEnd(11)}${db(r.rms).padEnd(10)}${r.audible.toFixed(2).padEnd(14)}${soxText}`);
+    }
+
+    const soxLevels = (file) => {
+      if (!sox) return '';
+      const st = soxStats(file) || '';
+      const pk = /Pk lev dB\s+(\S+)/.exec(st);
+      const rms = /RMS lev dB\s+(\S+)/.exec(st);
+      return `${pk ? pk[1] : '?'} / ${rms ? rms[1] : '?'}`;
+    };
+    const write = (name, r) => {
+      const file = path.join(OUT, name + '.wav');
+      fs.writeFileSync(file, wav(Buffer.from(r.pcm, 'base64'), 2, SR));
+      return file;
+    };
+    const level = (x) => (x > -299 ? x.toFixed(1) : '-inf');
+
+    console.log(`\nmusic, ${MUSIC_SECONDS} s of each track under each theme:`);
+    console.log(`${'file'.padEnd(32)}${'peak dBFS'.padEnd(11)}${'RMS dBFS'.padEnd(10)}${'bpm'.padEnd(8)}${'measured'.padEnd(10)}${sox ? 'sox: Pk / RMS lev dB' : ''}`);
+    for (const theme of THEMES) {
+      for (const cue of TRACKS) {
+        const r = await page.evaluate((o) => window.__music.render(o), { theme, cue, seconds: MUSIC_SECONDS, sr: SR, pcm: true });
+        const name = `musica-${cue}-${theme}`;
+        const file = write(name, r);
+        const bpm = BPM[theme][cue];
+        // the Halloween suspense speeds up every lap: its first lap
+        const fit = stepFit(r.onsets, 15 / bpm, 0.1, theme === 'halloween' && cue === 'suspenso' ? 9.1 : Infinity);
+        console.log(`${(name + '.wav').padEnd(32)}${db(r.peak).padEnd(11)}${level(r.total).padEnd(10)}${String(bpm).padEnd(8)}${(15 / fit.len).toFixed(2).padEnd(10)}${soxLevels(file)}`);
+      }
+    }
+
+    console.log('\nthe theme kits\' own cues:');
+    for (const theme of THEMES.filter((t) => t !== 'clasico')) {
+      for (const cue of KIT_CUES) {
+        const arg = cue === 'revelar' ? true : cue === 'ronda' ? 1 : cue === 'tablero' ? 8 : undefined;
+        const r = await page.evaluate((o) => window.__music.render(o), { theme, seconds: 9, sr: SR, pcm: true, onsets: false, steps: [{ play: [cue, arg] }] });
+        const name = `${cue}-${theme}`;
+        const file = write(name, r);
+        console.log(`${(name + '.wav').padEnd(32)}${db(r.peak).padEnd(11)}${level(r.total).padEnd(10)}${soxLevels(file)}`);
+      }
     }
     console.log(`written to ${path.relative(process.cwd(), OUT) || '.'}/ (${SR} Hz, 16-bit stereo)`);
   } finally {
