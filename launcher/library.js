@@ -100,7 +100,87 @@
       const el = document.getElementById('libVer');
       if (lead) lead.textContent = VL.version ? ' · v' : '';
       if (el) el.textContent = VL.version;
+      if (typeof VL.newsAtStart === 'function') VL.newsAtStart(VL.version);
     }, () => {});
+  }
+
+  // Banner for an update postponed on the splash.
+  function offerPending(info) {
+    const banner = document.getElementById('updBanner');
+    banner.textContent = '';
+    const text = make('span', 'upd-text', 'Hay una versión nueva del launcher: ' + info.version +
+      ' (tienes la ' + info.actual + '). Se reinicia y cierra los juegos abiertos.');
+    const btn = make('button', 'upd-now', 'Actualizar ahora');
+    btn.type = 'button';
+    btn.addEventListener('click', () => install(btn));
+    banner.append(text, btn);
+    banner.hidden = false;
+  }
+
+  function install(btn) {
+    const bridge = window.velmora;
+    btn.disabled = true;
+    const unlisten = bridge.listen('update-progress', (p) => {
+      const got = Number(p && p.bajado) || 0;
+      const total = p && typeof p.total === 'number' && p.total > 0 ? p.total : null;
+      btn.textContent = total ? 'Descargando… ' + Math.min(100, Math.round((got / total) * 100)) + '%' : 'Descargando…';
+    });
+    new Promise((resolve) => resolve(bridge.invoke('update_install', {}))).catch((err) => {
+      if (typeof unlisten === 'function') unlisten();
+      btn.disabled = false;
+      btn.textContent = 'Reintentar';
+      VL.toast(errorText(err));
+    });
+  }
+
+  // The page loads hidden behind the splash; the pending update is asked
+  // once the library is on screen, i.e. after the splash has finished. Should
+  // a view report itself visible too early, the first focus (finish_splash
+  // focuses the library) asks once more.
+  function askPending() {
+    const bridge = window.velmora;
+    if (!bridge || typeof bridge.listen !== 'function') return;
+    let asked = 0;
+    const ask = () => {
+      asked++;
+      return new Promise((resolve) => resolve(bridge.invoke('update_pending', {})))
+        .then((info) => {
+          if (info && typeof info === 'object' && info.version) {
+            offerPending(info);
+            return true;
+          }
+          return false;
+        }, () => false);
+    };
+    const onFocus = () => {
+      window.removeEventListener('focus', onFocus);
+      if (asked < 2 && document.getElementById('updBanner').hidden) ask();
+    };
+    const first = () => ask().then((shown) => { if (!shown) window.addEventListener('focus', onFocus); });
+    if (document.visibilityState !== 'hidden') {
+      first();
+      return;
+    }
+    const onVisible = () => {
+      if (document.visibilityState === 'hidden') return;
+      document.removeEventListener('visibilitychange', onVisible);
+      first();
+    };
+    document.addEventListener('visibilitychange', onVisible);
+  }
+
+  function wireDialogKeys() {
+    document.addEventListener('keydown', (ev) => {
+      if (ev.key !== 'Escape') return;
+      for (const id of ['supportDlg', 'newsDlg']) {
+        const dlg = document.getElementById(id);
+        if (dlg && !dlg.hidden) {
+          dlg.hidden = true;
+          ev.preventDefault();
+          return;
+        }
+      }
+    });
   }
 
   // The dialogs' scripts define VL.openNews / VL.openSupport when loaded.
@@ -129,8 +209,12 @@
     for (const g of VL.GAMES) games.appendChild(VL.cardFor(g, 'game'));
     for (const t of VL.TOOLS) tools.appendChild(VL.cardFor(t, 'tool'));
     wireFooter();
+    if (typeof VL.startNews === 'function') VL.startNews();
+    if (VL.Support) VL.Support.init(() => VL.version, VL.toast);
+    wireDialogKeys();
     showVersion();
     noticeRecovery();
+    askPending();
   };
 
   if (document.readyState === 'loading') {

@@ -29,10 +29,79 @@
     return Promise.race([shown, wait(PAINT_LIMIT_MS)]);
   }
 
-  // The update flow replaces this with its offer: a promise that settles
-  // when the user postpones or the installation failed.
-  VL.offerUpdate = VL.offerUpdate || function (_info) {
-    return Promise.resolve();
+  const ERROR_HOLD_MS = 3500;
+  const MB = 1048576;
+  const size = (bytes) => (bytes / MB).toFixed(1) + ' MB';
+
+  function errorText(err) {
+    if (typeof err === 'string') return err;
+    if (err && typeof err.message === 'string') return err.message;
+    return String(err);
+  }
+
+  // The status line while the installer downloads.
+  VL.progressStatus = function (p) {
+    const got = Number(p && p.bajado) || 0;
+    const total = p && typeof p.total === 'number' && p.total > 0 ? p.total : null;
+    const text = 'Descargando actualización… ' + size(got) + (total ? ' de ' + size(total) : '');
+    return { text, percent: total ? Math.min(100, (got / total) * 100) : null };
+  };
+
+  function fillOffer(info) {
+    document.getElementById('spOfferTitle').textContent =
+      'Nueva versión ' + info.version + ' disponible (tienes la ' + info.actual + ')';
+    const notes = document.getElementById('spOfferNotes');
+    const shown = VL.Notes.offer(info.notas);
+    // The reader escapes every text it places.
+    if (shown.html) notes.innerHTML = shown.html;
+    else notes.textContent = shown.text;
+  }
+
+  function compact(on) {
+    document.body.classList.toggle('compact', on);
+    document.getElementById('spOffer').hidden = !on;
+  }
+
+  // Settles when the user postpones, or 3500 ms after a failed installation;
+  // a successful one restarts the program, so it never settles then.
+  function install(bridge, resolve) {
+    const fill = document.getElementById('spFill');
+    fill.classList.add('quick');
+    setStep('Descargando actualización…', 0);
+    const unlisten = typeof bridge.listen === 'function'
+      ? bridge.listen('update-progress', (p) => {
+        const step = VL.progressStatus(p);
+        setStep(step.text, step.percent === null ? undefined : step.percent);
+      })
+      : () => {};
+    new Promise((ok) => ok(bridge.invoke('update_install', {}))).then(() => {
+      setStep('Instalando… el launcher se abrirá de nuevo.');
+    }, (err) => {
+      if (typeof unlisten === 'function') unlisten();
+      setStep(errorText(err) + ' · Continuando con la versión actual…');
+      setTimeout(() => {
+        fill.classList.remove('quick');
+        resolve();
+      }, ERROR_HOLD_MS);
+    });
+  }
+
+  VL.offerUpdate = VL.offerUpdate || function (info) {
+    const bridge = window.velmora;
+    fillOffer(info);
+    compact(true);
+    setStep('');
+    return new Promise((resolve) => {
+      const later = document.getElementById('spLater');
+      const now = document.getElementById('spNow');
+      const done = () => {
+        later.onclick = null;
+        now.onclick = null;
+        compact(false);
+      };
+      later.onclick = () => { done(); resolve(); };
+      now.onclick = () => { done(); install(bridge, resolve); };
+    });
   };
 
   VL.runSplash = async function () {

@@ -6,12 +6,19 @@ const path = require('node:path');
 
 // A stand-in for the host bridge. `replies` maps a command name to
 // { resolve: value } or { reject: text }; every call is recorded.
+// The notes of this version count as seen, so that the news dialog does not
+// open by itself over the cards, and the queries every page start makes
+// (support_info, update_pending) go to __startCalls; the news, support and
+// banner tests (launcher-*.e2e.js) look at those.
 async function fakeBridge(page, replies = {}) {
   await page.addInitScript((replies) => {
+    localStorage.setItem('velm.versionVista', '1.1.0');
     window.__calls = [];
+    window.__startCalls = [];
     window.velmora = {
       invoke(name, args) {
-        window.__calls.push({ name, args });
+        const atStart = name === 'support_info' || name === 'update_pending';
+        (atStart ? window.__startCalls : window.__calls).push({ name, args });
         const r = replies[name];
         if (r && 'reject' in r) return Promise.reject(r.reject);
         return Promise.resolve(r && 'resolve' in r ? r.resolve : null);
