@@ -198,7 +198,7 @@ test('Fast Money tab during a final: the set in play, its five questions EN JUEG
   await act(page, 'fmStart', { set: 1, team: 'A' });
   await act(page, 'fmSet', { row: 0, t: 'sí', g: 0 });
   await act(page, 'fmSet', { row: 1, t: 'nada', g: -1 });
-  await openEditor(page, '#btnFmEditQ');
+  await openEditor(page, '#fmEditQ');
   await expect(page.locator('#edTabFm')).toHaveClass(/\bcur\b/);
   await expect(page.locator('#edGame')).toHaveValue('1');
   // the first question player 1 has not answered

@@ -137,13 +137,13 @@ test.describe('Fast Money on both windows', () => {
   test('a whole final by keyboard: capture, clock, reveal, player 2 and the loss', async ({ context }) => {
     const { panel, bc, errors } = await openFinal(context);
     const box = panel.locator('#fmInput');
-    const main = panel.locator('#btnFmMain');
+    const main = panel.locator('#fmMain');
     const warn = panel.locator('#fmWarn');
 
     // the side card: without a team, the first set
     await expect(panel.locator('#fmSetSel option')).toHaveText(['Final de prueba (5 preg.)']);
     await expect(panel.locator('#fmTeamSel option')).toHaveText(['— sin equipo —', 'EQUIPO A', 'EQUIPO B']);
-    await panel.click('#btnFmGo');
+    await panel.click('#fmGo');
     await expect(panel.locator('body')).toHaveClass(/mode-fm/);
     await expect(box).toBeFocused();
     await pauseSoon(panel);
@@ -364,7 +364,7 @@ test.describe('Fast Money on both windows', () => {
   test('player 1 reaches the goal during R1: the result after 1.5 s, gone at once on undo', async ({ context }) => {
     const { panel, bc, errors } = await openFinal(context, { config: { fmGoal: 80 } });
     await panel.selectOption('#fmTeamSel', 'B');
-    await panel.click('#btnFmGo');
+    await panel.click('#fmGo');
     await pauseSoon(panel);
     expect(await bcText(bc, 'fmTeam')).toBe('EQUIPO B');
     await panel.keyboard.type('auto');
@@ -374,7 +374,7 @@ test.describe('Fast Money on both windows', () => {
     await panel.keyboard.press('F2');
     await run(panel, 3000);
     await panel.keyboard.press('F3');
-    await panel.locator('#btnFmMain').dispatchEvent('click');
+    await panel.locator('#fmMain').dispatchEvent('click');
     await panel.keyboard.press('Enter');
     await panel.keyboard.press('Enter');
     await panel.keyboard.press('Enter');
@@ -382,7 +382,7 @@ test.describe('Fast Money on both windows', () => {
     expect([f.phase, f.result]).toEqual(['END', 'win']);
     await expect(panel.locator('#hint')).toHaveText('¡Llegaron a la meta con 80 puntos! El resultado se muestra en pantalla.');
     await expect(panel.locator('#fmTotal')).toHaveClass(/goal/);
-    await expect(panel.locator('#btnFmMain')).toHaveText('REVELAR RESPUESTA 3 (vacía)');
+    await expect(panel.locator('#fmMain')).toHaveText('REVELAR RESPUESTA 3 (vacía)');
 
     await run(panel, 1400);
     expect(await bcClass(bc, 'final')).not.toMatch(/\bon\b/);
@@ -411,31 +411,31 @@ test.describe('Fast Money on both windows', () => {
     const confirm = panel.locator('#confirmText');
     // a round in progress
     await panel.keyboard.press('Enter');
-    await panel.click('#btnFmGo');
+    await panel.click('#fmGo');
     await expect(confirm).toHaveText('Hay una ronda en curso. ¿Ir a Dinero rápido de todos modos? (el juego queda como está y puedes volver)');
     await panel.keyboard.press('Escape');
     await expect(panel.locator('body')).not.toHaveClass(/mode-fm/);
-    await panel.click('#btnFmGo');
+    await panel.click('#fmGo');
     await panel.keyboard.press('Enter');
     await expect(panel.locator('body')).toHaveClass(/mode-fm/);
 
     await panel.keyboard.type('carro');
     await panel.keyboard.press('Enter');
-    await panel.click('#btnFmRestart');
+    await panel.click('#fmRestart');
     await expect(confirm).toHaveText('¿Repetir el Dinero rápido desde el principio? Se borra lo capturado (puedes deshacer).');
     await panel.keyboard.press('Escape');
     expect(await cellOf(panel, 0, 0)).toEqual({ t: 'carro', g: 0, shown: 0 });
     await expect(panel.locator('#fmQn')).toHaveText('2');
-    await panel.click('#btnFmRestart');
+    await panel.click('#fmRestart');
     await panel.keyboard.press('Enter');
     expect(await cellOf(panel, 0, 0)).toBeNull();
     await expect(panel.locator('#fmQn')).toHaveText('1');
 
-    await panel.click('#btnFmExit');
+    await panel.click('#fmExit');
     await expect(confirm).toHaveText('¿Salir de Dinero rápido y volver al juego? (se pierde lo capturado; puedes deshacer)');
     await panel.keyboard.press('Escape');
     await expect(panel.locator('body')).toHaveClass(/mode-fm/);
-    await panel.click('#btnFmExit');
+    await panel.click('#fmExit');
     await panel.keyboard.press('Enter');
     await expect(panel.locator('body')).not.toHaveClass(/mode-fm/);
     expect((await panel.evaluate(() => window.ZB.Panel.state())).phase).toBe('FACEOFF');
@@ -444,7 +444,7 @@ test.describe('Fast Money on both windows', () => {
 
   test('after the main game, the side card proposes the winner and its start button pulses', async ({ context }) => {
     const { panel, errors } = await openFinal(context, { config: { teamNames: ['Leones', 'Tigres'] } });
-    await expect(panel.locator('#btnFmGo')).not.toHaveClass(/pulse/);
+    await expect(panel.locator('#fmGo')).not.toHaveClass(/pulse/);
     await panel.evaluate(() => {
       const P = window.ZB.Panel;
       P.mainAction();
@@ -456,8 +456,8 @@ test.describe('Fast Money on both windows', () => {
     });
     await expect(panel.locator('#fmTeamSel')).toHaveValue('B');
     await expect(panel.locator('#fmTeamSel option')).toHaveText(['— sin equipo —', 'Leones', 'Tigres']);
-    await expect(panel.locator('#btnFmGo')).toHaveClass(/pulse/);
-    await panel.click('#btnFmGo');
+    await expect(panel.locator('#fmGo')).toHaveClass(/pulse/);
+    await panel.click('#fmGo');
     expect((await fmState(panel)).team).toBe('B');
     await expect(panel.locator('#fmTeamSel')).toHaveValue('B');
     await expect(panel.locator('#fmSetSel')).toBeHidden();
@@ -470,10 +470,10 @@ test.describe('Fast Money on both windows', () => {
 
   test('with the question editor open the box leaves it the focus and the Fast Money keys do nothing', async ({ context }) => {
     const { panel, errors } = await openFinal(context);
-    await panel.click('#btnFmGo');
+    await panel.click('#fmGo');
     await panel.keyboard.type('carro');
     await panel.keyboard.press('Enter');
-    await panel.click('#btnFmEditQ');
+    await panel.click('#fmEditQ');
     await expect(panel.locator('#editorDlg')).toBeVisible();
     await expect(panel.locator('#edTabFm')).toHaveClass(/cur/);
     await panel.click('#edQ');
@@ -490,7 +490,7 @@ test.describe('Fast Money on both windows', () => {
 
   test('by mouse: a suggestion on press, a table cell, an answer button, BORRAR; undo leaves a filled row', async ({ context }) => {
     const { panel, errors } = await openFinal(context);
-    await panel.click('#btnFmGo');
+    await panel.click('#fmGo');
     const qn = panel.locator('#fmQn');
     await panel.keyboard.type('mo');
     await expect(panel.locator('.fm-sugg-row')).toHaveCount(3);
@@ -513,7 +513,7 @@ test.describe('Fast Money on both windows', () => {
     await expect(qn).toHaveText('1');
     await expect(panel.locator('#btnFmClear')).toBeDisabled();
     // undo brings the cell back: the cursor leaves the filled row
-    await panel.click('#btnFmUndo');
+    await panel.click('#fmUndo');
     expect(await cellOf(panel, 0, 0)).toEqual({ t: 'motoneta', g: 1, shown: 0 });
     await expect(qn).toHaveText('3');
     expect(errors).toEqual([]);
@@ -521,7 +521,7 @@ test.describe('Fast Money on both windows', () => {
 
   test('bad input: any text is text, cut as the rules cut it; keys behind a dialog do nothing', async ({ context }) => {
     const { panel, bc, errors } = await openFinal(context);
-    await panel.click('#btnFmGo');
+    await panel.click('#fmGo');
     const box = panel.locator('#fmInput');
     const typed = '<b>negrita</b><img src=x onerror="window.__x=1">😀🎉' + 'ñ'.repeat(500);
     await box.focus();

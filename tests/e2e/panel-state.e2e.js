@@ -265,12 +265,12 @@ test.describe('restoring a saved state', () => {
     await page.waitForFunction(() => window.ZB && window.ZB.Panel);
     expect((await state(page)).mode).toBe('fm');
     await expect(page.locator('#btnNewGame')).toBeHidden();
-    await page.click('#btnNewGameFm');
+    await page.click('#fmNewGame');
     await expect(page.locator('#confirmText')).toContainText(' (se sale de Dinero rápido)');
     await page.click('#confirmYes');
     const s = await state(page);
     expect([s.mode, s.fm, s.phase]).toEqual(['game', null, 'SETUP']);
-    await expect(page.locator('#btnNewGameFm')).toBeHidden();
+    await expect(page.locator('#fmNewGame')).toBeHidden();
     await expect(page.locator('#btnNewGame')).toBeVisible();
   });
 

@@ -24,7 +24,8 @@ test('every key is bound once, and every bound row runs something', () => {
 });
 
 test('the table and the page agree on the buttons', () => {
-  const pageButtons = [...html.matchAll(/<button id="(btn\w+)"/g)].map((m) => m[1]);
+  // the panel's controls (btn…, and the Fast Money view's fm…); dialogs keep their own buttons
+  const pageButtons = [...html.matchAll(/<button id="((?:btn|fm)\w+)"/g)].map((m) => m[1]);
   const tableButtons = rows.filter((r) => r.id && !r.count).map((r) => r.id);
   for (const id of tableButtons) assert.ok(pageButtons.includes(id), id + ' is not on the page');
   for (const id of pageButtons) assert.ok(tableButtons.includes(id), id + ' has no row');

@@ -29,14 +29,14 @@ test('each Fast Money key is bound once where it is read, and none of them in th
   const { plain: free, box } = ZB.fmKeyMap(rows);
   // [map, key name, control id or help key, argument]
   const cases = [
-    [free, 'F2', 'btnFmTimer', undefined],
-    [free, 'Enter', 'btnFmMain', undefined],
+    [free, 'F2', 'fmTimerBtn', undefined],
+    [free, 'Enter', 'fmMain', undefined],
     [free, 'Numpad3', '[1] … [8] · [0]', 2],
     [free, 'Digit9', '[1] … [8] · [0]', 8],
     [free, 'Digit0', 'btnFmNotOn', undefined],
-    [free, 'KeyD', 'btnFmDupe', undefined],
-    [free, 'KeyW', 'btnFmWaiting', undefined],
-    [free, 'Backspace', 'btnFmUndo', undefined],
+    [free, 'KeyD', 'fmDupe', undefined],
+    [free, 'KeyW', 'fmWaiting', undefined],
+    [free, 'Backspace', 'fmUndo', undefined],
     [box, 'Shift+NumpadEnter', '[Shift+Enter]', undefined],
     [box, 'ArrowUp', '[↑] [↓]', -1],
     [box, 'ArrowDown', '[↑] [↓]', 1],
@@ -86,7 +86,7 @@ test('every Fast Money button of the table is in the capture view or on the side
   };
   const view = region('fmView').slice(0, region('fmView').indexOf('</section>'));
   const card = region('fmCard').slice(0, region('fmCard').indexOf('</aside>'));
-  const ids = rows.filter((r) => r.id && /Fm/.test(r.id)).map((r) => r.id);
+  const ids = rows.filter((r) => r.id && /Fm|^fm/.test(r.id)).map((r) => r.id);
   assert.equal(ids.length, 27);
   for (const id of ids) {
     assert.ok(view.includes('<button id="' + id + '"') || card.includes('<button id="' + id + '"'), id);

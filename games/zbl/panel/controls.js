@@ -70,7 +70,7 @@
     { id: 'btnEndGame', run: (P) => P.endGame(), enabled: can('endGame') },
     { id: 'btnNewGame', run: (P) => P.newGameAll() },
     // the same, on the Fast Money card: a new game is always within reach
-    { id: 'btnNewGameFm', run: (P) => P.newGameAll() },
+    { id: 'fmNewGame', run: (P) => P.newGameAll() },
     { id: 'btnResetStrikes', run: act('resetStrikes'), enabled: can('resetStrikes') },
     { id: 'btnEditQ', run: (P) => P.openEditor() },
     { id: 'btnBroadcast', run: (P) => P.openBroadcast() },
@@ -83,19 +83,19 @@
     // Fast Money: the capture view's controls, its keys in the help first
     { section: 'Dinero rápido' },
     {
-      id: 'btnFmTimer', mode: 'fm', fmKeys: ['F2'], typing: true, run: fm((V) => V.timerButton()),
+      id: 'fmTimerBtn', mode: 'fm', fmKeys: ['F2'], typing: true, run: fm((V) => V.timerButton()),
       enabled: inFm((P) => P.can('fmTimer', running(P) ? 'pause' : 'start')), help: ['[F2]', 'Iniciar / pausar el reloj'],
     },
     {
-      id: 'btnFmTimerEnd', mode: 'fm', fmKeys: ['F3'], typing: true, run: fm((V) => V.timerEnd()),
+      id: 'fmTimerEnd', mode: 'fm', fmKeys: ['F3'], typing: true, run: fm((V) => V.timerEnd()),
       enabled: inFm(can('fmTimer', 'end')), help: ['[F3]', 'Terminar el tiempo (el jugador acabó antes)'],
     },
     {
-      id: 'btnFmClockHide', mode: 'fm', fmKeys: ['F4'], typing: true, run: act('fmToggle', 'hideClock'),
+      id: 'fmClockHide', mode: 'fm', fmKeys: ['F4'], typing: true, run: act('fmToggle', 'hideClock'),
       enabled: inFm(can('fmToggle', 'hideClock')), help: ['[F4]', 'Ocultar / mostrar el reloj en pantalla'],
     },
     {
-      id: 'btnFmMain', mode: 'fm', fmKeys: ['Enter', 'NumpadEnter'], run: fm((V) => V.main()),
+      id: 'fmMain', mode: 'fm', fmKeys: ['Enter', 'NumpadEnter'], run: fm((V) => V.main()),
       enabled: inFm((P) => { const a = ZB.fmMain(P.state()).action; return !!a && P.can(a); }),
       help: ['[Enter]', 'En la casilla: guarda la respuesta (la sugerencia marcada). Fuera de ella: revelar'],
     },
@@ -129,18 +129,18 @@
       id: 'btnFmAns' + (g + 1), mode: 'fm', run: fm((V) => V.pick(g)), enabled: inFm(fmCan((V) => V.capturing() && g < V.answerCount())),
     })),
     { id: 'btnFmClear', mode: 'fm', run: fm((V) => V.clearRow()), enabled: inFm(fmCan((V, P) => P.can('fmSet', { row: V.cursor(), clear: true }))) },
-    { id: 'btnFmUndo', mode: 'fm', fmKeys: ['Backspace'], run: (P) => P.undo(), enabled: inFm((P) => P.canUndo()) },
-    { id: 'btnFmDupe', mode: 'fm', fmKeys: ['KeyD'], run: act('dupe') },
-    { id: 'btnFmWaiting', mode: 'fm', fmKeys: ['KeyW'], run: (P) => P.act('setWaiting', !P.state().waiting) },
-    { id: 'btnFmTimerReset', mode: 'fm', run: act('fmTimer', 'reset'), enabled: inFm((P) => !running(P) && P.can('fmTimer', 'reset')) },
-    { id: 'btnFmHideP1', mode: 'fm', run: act('fmToggle', 'hideP1'), enabled: inFm(can('fmToggle', 'hideP1')) },
-    { id: 'btnFmPrize', mode: 'fm', run: act('fmToggle', 'showPrize'), enabled: inFm(can('fmToggle', 'showPrize')) },
-    { id: 'btnFmResult', mode: 'fm', run: act('fmToggle', 'showResult'), enabled: inFm(can('fmToggle', 'showResult')) },
-    { id: 'btnFmEditQ', mode: 'fm', run: (P) => P.openEditor('fm') },
-    { id: 'btnFmRestart', mode: 'fm', run: fm((V) => V.restart()), enabled: inFm(can('fmRestart')) },
-    { id: 'btnFmExit', mode: 'fm', run: fm((V) => V.exit()), enabled: inFm(can('fmExit')) },
+    { id: 'fmUndo', mode: 'fm', fmKeys: ['Backspace'], run: (P) => P.undo(), enabled: inFm((P) => P.canUndo()) },
+    { id: 'fmDupe', mode: 'fm', fmKeys: ['KeyD'], run: act('dupe') },
+    { id: 'fmWaiting', mode: 'fm', fmKeys: ['KeyW'], run: (P) => P.act('setWaiting', !P.state().waiting) },
+    { id: 'fmTimerReset', mode: 'fm', run: act('fmTimer', 'reset'), enabled: inFm((P) => !running(P) && P.can('fmTimer', 'reset')) },
+    { id: 'fmHideP1', mode: 'fm', run: act('fmToggle', 'hideP1'), enabled: inFm(can('fmToggle', 'hideP1')) },
+    { id: 'fmPrize', mode: 'fm', run: act('fmToggle', 'showPrize'), enabled: inFm(can('fmToggle', 'showPrize')) },
+    { id: 'fmResult', mode: 'fm', run: act('fmToggle', 'showResult'), enabled: inFm(can('fmToggle', 'showResult')) },
+    { id: 'fmEditQ', mode: 'fm', run: (P) => P.openEditor('fm') },
+    { id: 'fmRestart', mode: 'fm', run: fm((V) => V.restart()), enabled: inFm(can('fmRestart')) },
+    { id: 'fmExit', mode: 'fm', run: fm((V) => V.exit()), enabled: inFm(can('fmExit')) },
     // the side card's start button, shown in the main game
-    { id: 'btnFmGo', run: fm((V) => V.start()), enabled: fmCan((V, P) => P.can('fmStart', V.startArg())) },
+    { id: 'fmGo', run: fm((V) => V.start()), enabled: fmCan((V, P) => P.can('fmStart', V.startArg())) },
   ]);
 
   // code → { row, arg } for plain keys and for Ctrl/Meta combinations.

@@ -354,7 +354,7 @@
       if (on) sel.value = s.fm.team || '';
       else if (s.phase === 'GAME_OVER' && (s.winner === 'A' || s.winner === 'B')) sel.value = s.winner;
     }
-    el.btnFmGo.classList.toggle('pulse', !on && s.phase === 'GAME_OVER');
+    el.fmGo.classList.toggle('pulse', !on && s.phase === 'GAME_OVER');
   }
 
   function drawEnabling() {
@@ -384,25 +384,25 @@
     // clock card
     drawClock(f, ZB.fmLeft(f));
     setText(el.fmClockLbl, String(ZB.FM_PHASE_LABEL[f.phase] || '').toUpperCase());
-    withKey(el.btnFmTimer, running ? '❚❚ PAUSAR RELOJ' : '▶ INICIAR RELOJ', 'F2');
-    withKey(el.btnFmClockHide, f.hideClock ? 'MOSTRAR RELOJ' : 'OCULTAR RELOJ', 'F4');
-    el.btnFmClockHide.classList.toggle('gold', !!f.hideClock);
+    withKey(el.fmTimerBtn, running ? '❚❚ PAUSAR RELOJ' : '▶ INICIAR RELOJ', 'F2');
+    withKey(el.fmClockHide, f.hideClock ? 'MOSTRAR RELOJ' : 'OCULTAR RELOJ', 'F4');
+    el.fmClockHide.classList.toggle('gold', !!f.hideClock);
     const total = ZB.fmTotal(f);
     setText(el.fmTotal, total);
     el.fmTotal.classList.toggle('goal', total >= f.goal);
     setText(el.fmGoal, f.goal);
 
     // actions card
-    setText(el.btnFmMain, ZB.fmMain(s).label);
-    setText(el.btnFmHideP1, f.hideP1 ? 'DESTAPAR JUGADOR 1' : 'TAPAR JUGADOR 1');
-    el.btnFmHideP1.classList.toggle('gold', !!f.hideP1);
-    setText(el.btnFmPrize, f.showPrize ? 'PREMIO: VISIBLE' : 'PREMIO: OCULTO');
-    el.btnFmPrize.classList.toggle('gold', !!f.showPrize);
+    setText(el.fmMain, ZB.fmMain(s).label);
+    setText(el.fmHideP1, f.hideP1 ? 'DESTAPAR JUGADOR 1' : 'TAPAR JUGADOR 1');
+    el.fmHideP1.classList.toggle('gold', !!f.hideP1);
+    setText(el.fmPrize, f.showPrize ? 'PREMIO: VISIBLE' : 'PREMIO: OCULTO');
+    el.fmPrize.classList.toggle('gold', !!f.showPrize);
     const prize = String(f.prize == null ? '' : f.prize);
-    el.btnFmPrize.title = 'Mensaje si ganan: ' + (prize.trim() ? prize : '(vacío)');
-    setText(el.btnFmResult, f.showResult ? 'OCULTAR RESULTADO' : 'MOSTRAR RESULTADO');
-    setText(el.btnFmWaiting, s.waiting ? 'QUITAR ESPERA' : 'PANTALLA DE ESPERA');
-    el.btnFmWaiting.classList.toggle('gold', !!s.waiting);
+    el.fmPrize.title = 'Mensaje si ganan: ' + (prize.trim() ? prize : '(vacío)');
+    setText(el.fmResult, f.showResult ? 'OCULTAR RESULTADO' : 'MOSTRAR RESULTADO');
+    setText(el.fmWaiting, s.waiting ? 'QUITAR ESPERA' : 'PANTALLA DE ESPERA');
+    el.fmWaiting.classList.toggle('gold', !!s.waiting);
 
     // capture card
     el.fmCapture.classList.toggle('off', !capturing);
@@ -475,10 +475,10 @@
     wire(api) {
       P = api;
       doc = document;
-      ['fmClockBox', 'fmClock', 'fmClockLbl', 'fmTotal', 'fmGoal', 'btnFmTimer', 'btnFmClockHide', 'btnFmMain',
-        'btnFmHideP1', 'btnFmPrize', 'btnFmResult', 'btnFmWaiting', 'fmCapture', 'fmQn', 'fmQCount', 'fmCapNote',
+      ['fmClockBox', 'fmClock', 'fmClockLbl', 'fmTotal', 'fmGoal', 'fmTimerBtn', 'fmClockHide', 'fmMain',
+        'fmHideP1', 'fmPrize', 'fmResult', 'fmWaiting', 'fmCapture', 'fmQn', 'fmQCount', 'fmCapNote',
         'fmQText', 'fmInput', 'fmSugg', 'fmGroups', 'btnFmNotOn', 'fmWarn', 'fmTableNote', 'fmTable', 'fmSetSel',
-        'fmTeamSel', 'btnFmGo', 'hint',
+        'fmTeamSel', 'fmGo', 'hint',
       ].forEach((id) => { el[id] = doc.getElementById(id); });
       for (let g = 1; g <= ZB.MAX_ANSWERS; g++) el['btnFmAns' + g] = doc.getElementById('btnFmAns' + g);
       // the Fast Money buttons whose enabling depends on the view too
