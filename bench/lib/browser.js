@@ -8,11 +8,11 @@ const path = require('node:path');
 const BIN = process.env.VELMORA_BIN || path.join(__dirname, '..', '..', 'build', 'velmora');
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
-// Starts `velmora --serve --port 0`; resolves with the process and the base
-// address it printed (no trailing "/").
-function startServer() {
+// Starts `velmora --serve --port 0` (VELMORA_BIN, or the build given);
+// resolves with the process and the base address it printed (no trailing "/").
+function startServer(bin = BIN) {
   return new Promise((resolve, reject) => {
-    const proc = spawn(BIN, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const proc = spawn(bin, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     const timer = setTimeout(() => reject(new Error('velmora --serve printed no address: ' + out)), 15000);
     const onData = (chunk) => {
