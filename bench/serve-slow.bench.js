@@ -55,7 +55,8 @@ async function main() {
 
     const slow = [];
     for (let i = 0; i < SLOW; ++i) slow.push(slowClient(port));
-    await new Promise((r) => setTimeout(r, 500));
+    await Promise.all(slow.map((s) => new Promise((r) => s.once('connect', r))));
+    await new Promise((r) => setTimeout(r, 1500));
     const held = await series(port, '/index.html', fresh.agent, ROUNDS);
     const open = slow.filter((s) => !s.destroyed).length;
     console.log(`normal request while ${SLOW} slow-header connections are held: median ${fmt(percentile(held, 50))}, ` +
