@@ -62,10 +62,32 @@
     front.append(ans, pts);
     card.append(back, front);
     tile.appendChild(card);
-    tile.parts = { card, back, front, ans, pts };
+    // A turned card goes flat once it has landed (see the stylesheet).
+    card.addEventListener('transitionend', (ev) => {
+      if (ev.target === card && ev.propertyName === 'transform' && tile.classList.contains('shown')) {
+        card.classList.add('settled');
+      }
+    });
+    tile.parts = { card, back, front, ans, pts, hot: null };
     tile.t = '';
     tile.p = '';
     return tile;
+  }
+
+  // The reveal glow's face: the front's answer and points again, drawn once at
+  // a higher brightness (different class names keep it apart from the front).
+  function makeHot(tile) {
+    const hot = el('div', 'face hot');
+    const inner = el('div', 'hot-in');
+    const ans = tile.parts.ans.cloneNode(true);
+    ans.classList.replace('ans', 'h-ans');
+    const pts = tile.parts.pts.cloneNode(true);
+    pts.classList.replace('pts', 'h-pts');
+    inner.append(ans, pts);
+    hot.appendChild(inner);
+    hot.setAttribute('aria-hidden', 'true');
+    tile.parts.card.appendChild(hot);
+    tile.parts.hot = hot;
   }
 
   // Rebuilds the slots when the board identity changed; new slots start
@@ -87,6 +109,7 @@
         tile.parts.ans.style.fontSize = fit.size.toFixed(2) + 'px';
         tile.parts.ans.classList.add(fit.wrap ? 'wrap' : 'one');
         tile.parts.pts.textContent = tile.p;
+        makeHot(tile);
       }
       tiles.push(tile);
       frag.appendChild(tile);

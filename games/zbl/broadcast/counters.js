@@ -11,6 +11,20 @@
     tweens: {},
   });
 
+  // Writes a number with its length (--len), by which the stylesheet fits
+  // the digits to their box.
+  B.writeNumber = function writeNumber(e, t) {
+    B.setText(e, t);
+    const n = String(ZB.charCount(t));
+    if (e.style.getPropertyValue('--len') !== n) e.style.setProperty('--len', n);
+  };
+
+  // The still layer of a counter's wide glow shows the number it counts to,
+  // so that a count repaints only the digits.
+  function halo(e, t) {
+    B.setAttr(e, 'data-halo', t);
+  }
+
   function stopTween(key) {
     if (B.tweens[key]) cancelAnimationFrame(B.tweens[key]);
     delete B.tweens[key];
@@ -25,7 +39,8 @@
       stopTween(key);
       B.shown[key] = to;
       B.targets[key] = to;
-      B.setText(e, String(to));
+      B.writeNumber(e, String(to));
+      halo(e, String(to));
       return 0;
     }
     if (to === B.targets[key]) return 0;
@@ -33,12 +48,13 @@
     const d = dur || (to > from ? 700 : 1100);
     B.targets[key] = to;
     stopTween(key);
+    halo(e, String(to));
     const t0 = performance.now();
     const step = () => {
       const p = Math.min(1, Math.max(0, (performance.now() - t0) / d));
       const eased = 1 - Math.pow(1 - p, 3);
       B.shown[key] = Math.round(from + (to - from) * eased);
-      B.setText(e, String(B.shown[key]));
+      B.writeNumber(e, String(B.shown[key]));
       if (p < 1) B.tweens[key] = requestAnimationFrame(step);
       else delete B.tweens[key];
     };

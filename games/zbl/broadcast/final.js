@@ -3,6 +3,8 @@
   'use strict';
 
   const B = ZB.bc;
+  // the final screen's fade in (the stylesheet's transition)
+  const FADE_MS = 1000;
 
   // Which final is up: '' for none, else its kind, with '+' when it throws confetti.
   B.lastFinal = '';
@@ -18,7 +20,7 @@
       el.fTeam.hidden = !fin.team;
       el.fTeam.style.setProperty('--line', fin.line || '#fff');
       el.fTeam.style.color = fin.line && fin.line !== '#fff' ? fin.line : '';
-      B.setText(el.fScore, String(B.int(fin.score)));
+      B.writeNumber(el.fScore, String(B.int(fin.score)));
       if (fin.titleSize) el.fTitle.style.fontSize = fin.titleSize + 'px';
       else el.fTitle.style.removeProperty('font-size');
     }
@@ -26,6 +28,7 @@
     const wasOn = B.lastFinal !== '';
     B.lastFinal = id;
     B.toggle(el.final, 'on', !!fin);
+    B.afterIn('frozen', !!fin, reset, FADE_MS);
     if (fin && !wasOn) {
       if (reset) el.final.classList.remove('pop');
       else B.restart(el.final, 'pop');

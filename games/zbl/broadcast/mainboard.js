@@ -7,6 +7,8 @@
   const TEAMS = ['A', 'B'];
   const WAIT_TEXT = 'Empezaremos en un momento…';
   const WAIT_NEXT_TEXT = 'Preparándonos para la siguiente ronda…';
+  // the waiting screen's fade in (the stylesheet's transition)
+  const WAIT_IN_MS = 700;
 
   const B = ZB.bc;
   const { toggle, setText, restart, int, text } = B;
@@ -80,13 +82,17 @@
         toggle(tile, 'empty', !!q || !B.attract);
         toggle(tile, 'shown', false);
         toggle(tile, 'late', false);
+        toggle(tile.parts.card, 'settled', false);
         return;
       }
       toggle(tile, 'empty', false);
+      const turning = a.shown && !tile.classList.contains('shown') && !reset;
       // A card turned over glows; the list board has no cards to turn.
-      if (a.shown && !tile.classList.contains('shown') && !reset && B.layout !== 'lista') {
-        restart(tile.parts.front, 'glow');
-      }
+      if (turning && B.layout !== 'lista') restart(tile.parts.hot, 'glow');
+      if (reset) tile.parts.hot.classList.remove('glow');
+      // flat at once on a reset; after its flip otherwise (board.js)
+      if (!a.shown || turning) toggle(tile.parts.card, 'settled', false);
+      else if (reset) toggle(tile.parts.card, 'settled', true);
       toggle(tile, 'shown', a.shown);
       toggle(tile, 'late', a.late);
     });
@@ -103,9 +109,10 @@
     toggle(B.el.question, 'on', s.showQuestion === true && !!q);
   }
 
-  function renderRound(s) {
+  function renderRound(s, reset) {
     const phase = s.phase;
     toggle(B.el.waiting, 'off', s.waiting !== true);
+    B.afterIn('covered', s.waiting === true, reset, WAIT_IN_MS);
     const between = int(s.round) > 0 && phase !== 'GAME_OVER';
     setText(B.el.wText, between ? B.theme.waitNext || WAIT_NEXT_TEXT : B.theme.wait || WAIT_TEXT);
 
@@ -138,7 +145,7 @@
         toggle(B.el.stage, 'theme-steal', s.phase === 'STEAL');
         toggle(B.el.stage, 'theme-gold', s.phase === 'GAME_OVER' && s.winner !== 'TIE');
       }
-      renderRound(s);
+      renderRound(s, reset);
       renderTeams(s, reset);
       renderPool(s, reset);
       renderBoard(s, reset);
@@ -165,6 +172,8 @@
     idle() {
       writeName('A', 'EQUIPO A');
       writeName('B', 'EQUIPO B');
+      B.num('pool', B.el.poolValue, 0, true);
+      TEAMS.forEach((t) => B.num(t, B.el['score' + t], 0, true));
       B.buildBoard(null);
       B.tiles.forEach((tile) => tile.classList.add('empty'));
     },

@@ -74,6 +74,28 @@
     B.timers = [];
   };
 
+  // ---- full-stage screens ----
+
+  const afterInTimers = {};
+
+  // A class that follows a full-stage screen: set once the screen has come
+  // in (`ms`, its fade; at once on a reset), removed as it starts to go. It
+  // goes on the viewport: it says how the stage is drawn, not what it shows.
+  B.afterIn = function afterIn(cls, on, reset, ms) {
+    const st = B.el.viewport;
+    if (!on || reset) {
+      clearTimeout(afterInTimers[cls]);
+      afterInTimers[cls] = null;
+      B.toggle(st, cls, on);
+      return;
+    }
+    if (st.classList.contains(cls) || afterInTimers[cls]) return;
+    afterInTimers[cls] = setTimeout(() => {
+      afterInTimers[cls] = null;
+      B.toggle(st, cls, true);
+    }, ms);
+  };
+
   // ---- layers ----
 
   B.addLayer = function addLayer(layer) {

@@ -13,6 +13,13 @@
     else if (msg.type === 'brand') B.effect({ type: 'brand' });
   }
 
+  // The waiting logo's glows are masks of the picture it shows (--logo).
+  function maskLogo(img) {
+    const box = img.parentElement;
+    if (img.naturalWidth > 0) box.style.setProperty('--logo', 'url("' + img.currentSrc.replace(/["\\]/g, '\\$&') + '")');
+    else box.style.removeProperty('--logo');
+  }
+
   ZB.startBroadcast = function startBroadcast() {
     const B = ZB.bc;
     B.collect();
@@ -21,6 +28,15 @@
       img.addEventListener('load', () => img.classList.remove('missing'));
       if (img.complete && img.naturalWidth === 0) img.classList.add('missing');
     });
+    const wait = B.el.logoWait;
+    wait.addEventListener('load', () => maskLogo(wait));
+    wait.addEventListener('error', () => maskLogo(wait));
+    if (wait.complete) maskLogo(wait);
+    // The text logo's gold glow repeats its text (data-text) on a layer of its own.
+    const brand = B.el.brandWait;
+    const mirror = () => B.setAttr(brand, 'data-text', brand.textContent);
+    new MutationObserver(mirror).observe(brand, { childList: true, characterData: true, subtree: true });
+    mirror();
     B.mainBoard.idle();
     B.startViewport();
 

@@ -1,0 +1,185 @@
+'use strict';
+// How the broadcast draws: numbers fitted to their boxes by length, only
+// transform and opacity animated on every screen, flat cards at rest, and
+// the full-stage screens that hide or still the stage beneath them.
+const { test, expect } = require('@playwright/test');
+const { openRig } = require('./helpers/broadcast-rig');
+
+const ROUND = [['startRound'], ['reveal', 1], ['play', 'A'], ['reveal', 2], ['toggleQuestion']];
+const OVER = [...ROUND, ['awardTo', 'A'], ['endGame']];
+
+// The box a number must stay inside, its size, and up to how many digits
+// it keeps that size.
+const PLACES = [
+  { name: 'team A score', id: 'scoreA', box: '#teamA', full: 118, upTo: 2, set: (s, v) => { s.teams.A.score = v; } },
+  { name: 'team B score', id: 'scoreB', box: '#teamB', full: 118, upTo: 2, set: (s, v) => { s.teams.B.score = v; } },
+  { name: 'pool', id: 'poolValue', box: '#pool', full: 84, upTo: 4, set: (s, v) => { s.pool = v; } },
+  { name: 'final score', id: 'fScore', box: '#stage', full: 190, upTo: 9, steps: OVER, set: (s, v) => { s.teams.A.score = v; } },
+];
+const VALUES = [985, 1240, 99999];
+
+// The digits' own extent (the text, not its box) and the box's inside.
+function measure([id, box]) {
+  const e = document.getElementById(id);
+  const range = document.createRange();
+  range.selectNodeContents(e);
+  const t = range.getBoundingClientRect();
+  const b = document.querySelector(box);
+  const r = b.getBoundingClientRect();
+  const cs = getComputedStyle(b);
+  const bl = parseFloat(cs.borderLeftWidth);
+  const br = parseFloat(cs.borderRightWidth);
+  return {
+    text: e.textContent, size: parseFloat(getComputedStyle(e).fontSize),
+    inside: t.left >= r.left + bl - 0.5 && t.right <= r.right - br + 0.5 && t.top >= r.top - 0.5 && t.bottom <= r.bottom + 0.5,
+  };
+}
+
+// Every animation running on the stage and the properties it changes.
+function animated() {
+  return document.getAnimations().filter((a) => a.playState === 'running').map((a) => {
+    const k = a.effect.getKeyframes();
+    const props = new Set();
+    k.forEach((f) => Object.keys(f).forEach((p) => {
+      if (!['offset', 'computedOffset', 'easing', 'composite'].includes(p)) props.add(p);
+    }));
+    const t = a.effect.target;
+    const where = (t.id ? '#' + t.id : t.className) + (a.effect.pseudoElement || '');
+    return { where, name: a.animationName || a.transitionProperty, props: [...props] };
+  });
+}
+
+test.describe('broadcast drawing', () => {
+  test('scores, pool and final score fit their boxes at any length, at full size while they fit', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    for (const place of PLACES) {
+      for (const v of [85, ...VALUES]) {
+        await rig.start({}, place.steps || ROUND);
+        await rig.patch(new Function('s', `(${place.set.toString()})(s, ${v});`), { reset: true });
+        const got = await bc.evaluate(measure, [place.id, place.box]);
+        const label = place.name + ' ' + v;
+        expect(got.text, label).toBe(String(v));
+        expect(got.inside, label + ' inside its box').toBe(true);
+        if (String(v).length <= place.upTo) expect(got.size, label + ' at full size').toBe(place.full);
+        else expect(got.size, label + ' smaller').toBeLessThan(place.full);
+      }
+    }
+  });
+
+  test('the Fast Money total fits its bar at any length', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    await rig.start({}, [['fmStart', { set: 0, team: 'A' }]]);
+    for (const v of VALUES) {
+      // the counter itself, as the Fast Money layer calls it for its total
+      await bc.evaluate((n) => ZB.bc.num('fmTot', ZB.bc.el.fmTotalV, n, true), v);
+      const got = await bc.evaluate(measure, ['fmTotalV', '#fmTotal']);
+      expect(got.text).toBe(String(v));
+      expect(got.inside, 'total ' + v + ' inside its bar').toBe(true);
+    }
+  });
+
+  test('a count moves only the digits; their wide glow shows the number counted to', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast({ clock: true });
+    await rig.start({}, [['startRound'], ['reveal', 1], ['play', 'A']]);
+    await rig.act('reveal', 2);
+    await bc.clock.runFor(200);
+    const mid = await bc.evaluate(() => ({ shown: Number(ZB.bc.el.poolValue.textContent), halo: ZB.bc.el.poolValue.dataset.halo }));
+    expect(mid.shown).toBeGreaterThan(50);
+    expect(mid.shown).toBeLessThan(90);
+    expect(mid.halo).toBe('90');
+    await bc.clock.runFor(1000);
+    expect(await bc.evaluate(() => [ZB.bc.el.poolValue.textContent, ZB.bc.el.poolValue.dataset.halo])).toEqual(['90', '90']);
+  });
+
+  const SCREENS = [
+    { name: 'board in play, a team in control', steps: ROUND },
+    { name: 'board counting after a reveal', steps: ROUND, act: ['reveal', 3], wait: 300 },
+    { name: 'steal', steps: [...ROUND, ['strike'], ['strike'], ['strike']] },
+    { name: 'waiting screen', steps: ROUND, patch: true },
+    { name: 'final screen', steps: OVER },
+    { name: 'Fast Money', steps: [['fmStart', { set: 0, team: 'A' }]] },
+  ];
+  for (const screen of SCREENS) {
+    test(`${screen.name}: only transform and opacity animate`, async ({ context }) => {
+      const rig = await openRig(context);
+      const bc = await rig.openBroadcast();
+      await rig.start({}, screen.steps);
+      if (screen.patch) await rig.patch((s) => { s.waiting = true; });
+      // past the one-off transitions of the change of screen
+      await bc.waitForFunction(() => !document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === 'running'));
+      if (screen.act) {
+        await rig.act(...screen.act);
+        await bc.waitForTimeout(screen.wait);
+      }
+      const list = await bc.evaluate(animated);
+      expect(list.length, 'something animates').toBeGreaterThan(0);
+      const others = list.filter((a) => a.props.some((p) => p !== 'transform' && p !== 'opacity'));
+      expect(others).toEqual([]);
+    });
+  }
+
+  test('a turned card lies flat once it has landed; an undo turns it back at once', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    await rig.start({}, [['startRound'], ['reveal', 1], ['play', 'A']]);
+    const tile = bc.locator('.tile').nth(1);
+    const card = tile.locator('.card');
+    const look = () => bc.evaluate(() => {
+      const t = document.querySelectorAll('.tile')[1];
+      const cs = (e) => getComputedStyle(e);
+      return {
+        card: cs(t.querySelector('.card')).transform, back: cs(t.querySelector('.back')).visibility,
+        front: cs(t.querySelector('.front')).visibility,
+      };
+    });
+    await rig.act('reveal', 2);
+    await expect(tile).toHaveClass(/\bshown\b/);
+    expect((await look()).card).not.toBe('none');
+    await expect(card).toHaveClass(/\bsettled\b/);
+    expect(await look()).toEqual({ card: 'none', back: 'hidden', front: 'visible' });
+    await rig.patch((s) => { s.q.answers[1].shown = false; }, { reset: true });
+    await expect(tile).not.toHaveClass(/\bshown\b/);
+    await expect(card).not.toHaveClass(/\bsettled\b/);
+    expect(await look()).toEqual({ card: 'none', back: 'visible', front: 'hidden' });
+    // a reset that shows an answer lays it flat at once
+    await rig.patch((s) => { s.q.answers[1].shown = true; }, { reset: true });
+    await expect(card).toHaveClass(/\bsettled\b/);
+  });
+
+  test('the waiting screen, once in, hides the stage; going, it shows the stage at once', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    await rig.start({}, ROUND);
+    const seen = () => bc.evaluate(() => ['board', 'teamA', 'pool', 'waiting'].map((id) => getComputedStyle(document.getElementById(id)).visibility));
+    await rig.patch((s) => { s.waiting = true; });
+    // coming in, the stage still shows through
+    expect(await seen()).toEqual(['visible', 'visible', 'visible', 'visible']);
+    await expect(bc.locator('#viewport')).toHaveClass(/\bcovered\b/);
+    expect(await seen()).toEqual(['hidden', 'hidden', 'hidden', 'visible']);
+    await rig.patch((s) => { s.waiting = false; });
+    expect(await seen()).toEqual(['visible', 'visible', 'visible', 'visible']);
+    // a reset lands covered at once, and uncovered at once
+    await rig.patch((s) => { s.waiting = true; }, { reset: true });
+    expect(await seen()).toEqual(['hidden', 'hidden', 'hidden', 'visible']);
+    await rig.patch((s) => { s.waiting = false; }, { reset: true });
+    expect(await seen()).toEqual(['visible', 'visible', 'visible', 'hidden']);
+  });
+
+  test('under the final screen the stage stands still, and moves again when it goes', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    await rig.start({}, [...ROUND, ['awardTo', 'A']]);
+    const moving = () => bc.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running'
+      && a.effect.target.closest('#scenery, #logoTopBox, .team')).length);
+    expect(await moving()).toBeGreaterThan(0);
+    await rig.act('endGame');
+    await expect(bc.locator('#viewport')).toHaveClass(/\bfrozen\b/);
+    expect(await moving()).toBe(0);
+    await rig.patch((s) => { s.phase = 'POST_ROUND'; }, { reset: true });
+    await expect(bc.locator('#viewport')).not.toHaveClass(/\bfrozen\b/);
+    expect(await moving()).toBeGreaterThan(0);
+  });
+});
