@@ -58,7 +58,8 @@
     async saveFile(name, text) {
       const b = bridge();
       if (b) return b.invoke('save_text_file', { name: String(name), contents: String(text) });
-      const url = URL.createObjectURL(new Blob([String(text)], { type: 'text/plain;charset=utf-8' }));
+      const type = /\.csv$/i.test(String(name)) ? 'text/csv;charset=utf-8' : 'text/plain;charset=utf-8';
+      const url = URL.createObjectURL(new Blob([String(text)], { type }));
       const a = document.createElement('a');
       a.href = url;
       a.download = String(name);

@@ -26,3 +26,17 @@ test('the game pages hear of a recovery through ZB.host, and nothing happens in 
   });
   expect(heard).toEqual(['memory']);
 });
+
+test('a panel the host reloaded after a crash says so once it is up again', async ({ page }) => {
+  await page.addInitScript(() => {
+    window.__listeners = {};
+    window.velmora = {
+      invoke: () => Promise.resolve(null),
+      listen: (name, fn) => { (window.__listeners[name] = window.__listeners[name] || []).push(fn); return () => {}; },
+    };
+  });
+  await page.goto('/games/zbl/control.html');
+  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await page.evaluate(() => window.__listeners['view-recovered'].forEach((fn) => fn({ reason: 'crash' })));
+  await expect(page.locator('#toast')).toHaveText('El panel se recuperó tras un fallo: la partida sigue donde estaba');
+});
