@@ -229,3 +229,34 @@ test.describe('library banner', () => {
     await page.screenshot({ path: path.join('test-results', 'library-banner-1180x760.png') });
   });
 });
+
+test('Después on the splash, then the library banner offers the same update', async ({ page }) => {
+  // A host stand-in with a pending slot that outlives the page (as the host's
+  // does across its two windows): update_check fills it, update_pending reads it.
+  await page.addInitScript((info) => {
+    localStorage.setItem('velm.versionVista', '1.1.0');
+    window.__calls = [];
+    window.velmora = {
+      invoke(name) {
+        window.__calls.push(name);
+        if (name === 'update_check') {
+          sessionStorage.setItem('pending', JSON.stringify(info));
+          return Promise.resolve(info);
+        }
+        if (name === 'update_pending') return Promise.resolve(JSON.parse(sessionStorage.getItem('pending')));
+        return Promise.resolve(null);
+      },
+      listen() { return () => {}; },
+      version() { return Promise.resolve('1.1.0'); },
+      window: {},
+    };
+  }, { version: '1.3.0', actual: '1.1.0', notas: '## 1.3.0\n+ Algo nuevo' });
+  await page.goto('/splash.html');
+  await expect(page.locator('#spOfferTitle')).toHaveText('Nueva versión 1.3.0 disponible (tienes la 1.1.0)');
+  await page.locator('#spLater').click();
+  await expect.poll(() => page.evaluate(() => window.__calls)).toEqual(['update_check', 'finish_splash']);
+  await page.goto('/');
+  await expect(page.locator('#updBanner .upd-text'))
+    .toHaveText('Hay una versión nueva del launcher: 1.3.0 (tienes la 1.1.0). Se reinicia y cierra los juegos abiertos.');
+  await expect(page.locator('#updBanner button')).toHaveText('Actualizar ahora');
+});
