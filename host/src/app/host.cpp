@@ -1,9 +1,12 @@
 #include "app/host.h"
 
 #include "app/bridge.h"
+#include "app/catalogue.h"
+#include "app/identity.h"
 #include "commands/files.h"
 #include "commands/system.h"
 #include "commands/testing.h"
+#include "commands/update.h"
 #include "commands/windows.h"
 
 namespace velmora::app {
@@ -13,6 +16,14 @@ Host::Host(shell::Shell& shell, shell::Platform& platform, Options options)
   dispatcher_.add(commands::window_commands());
   dispatcher_.add(commands::file_commands());
   dispatcher_.add(commands::system_commands());
+  dispatcher_.add(commands::update_commands());
+  commands::start_updates(commands::build_update_config(kVersion));
+  std::vector<std::string> labels{std::string(kSplashLabel), std::string(kMainLabel)};
+  for (const auto& game : catalogue()) {
+    labels.push_back(panel_window(game).label);
+    labels.push_back(broadcast_window(game).label);
+  }
+  commands::set_program_windows(std::move(labels));
   if (options.test_commands) {
     dispatcher_.add(commands::test_commands());
   }

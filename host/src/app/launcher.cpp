@@ -1,6 +1,10 @@
 #include "app/launcher.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -9,6 +13,7 @@
 #include "app/host.h"
 #include "app/identity.h"
 #include "commands/system.h"
+#include "commands/update.h"
 #include "pages/store.h"
 #include "shell/gtk/gtk_platform.h"
 #include "shell/gtk/gtk_shell.h"
@@ -68,6 +73,13 @@ int run_launcher(int argc, char** argv) {
     shell->run();
     platform.shutdown();
   }  // joins the tasks still running
+  if (const auto program = commands::take_restart()) {
+    // An installed update: the new program takes this process's place.
+    const std::string path = program->string();
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    std::cerr << "no se pudo iniciar la versión nueva: " << std::strerror(errno) << '\n';
+    return 1;
+  }
   return 0;
 }
 

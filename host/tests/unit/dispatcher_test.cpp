@@ -265,13 +265,14 @@ TEST(HostCommandsTable, HoldsTheHostsCommandsAndNoTestHookByDefault) {
   FakeShell shell;
   FakePlatform platform;
   app::Host host{shell, platform};
-  for (const auto* name : {"finish_splash", "open_game", "open_broadcast", "save_text_file",
-                           "open_external", "support_info"}) {
+  for (const auto* name :
+       {"finish_splash", "open_game", "open_broadcast", "save_text_file", "open_external",
+        "support_info", "update_check", "update_pending", "update_install"}) {
     EXPECT_TRUE(host.dispatcher().has(name)) << name;
   }
   EXPECT_FALSE(host.dispatcher().has("test_log"));
-  EXPECT_FALSE(host.dispatcher().has("update_check"));
-  EXPECT_EQ(error_of(shell.invoke("main", "update_check")), "Comando desconocido: update_check");
+  EXPECT_FALSE(host.dispatcher().has("update_now"));
+  EXPECT_EQ(error_of(shell.invoke("main", "update_now")), "Comando desconocido: update_now");
 
   FakeShell test_shell;
   app::Host test_host{test_shell, platform, {.test_commands = true}};
