@@ -1,6 +1,8 @@
 #include "commands/update.h"
 
 #include <array>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <utility>
 
@@ -117,6 +119,21 @@ update::Config build_update_config(std::string_view current_version) {
   config.endpoint = VELMORA_UPDATE_ENDPOINT;
   config.public_key = VELMORA_UPDATE_PUBKEY;
   config.current_version = std::string(current_version);
+#ifdef VELMORA_UPDATE_TEST_HOOK
+  // Functional tests (never compiled into a release build): another server,
+  // CA and key, both checks still on. Only together with the test script.
+  const char* script = std::getenv("VELMORA_TEST_SCRIPT");
+  const char* file = std::getenv("VELMORA_TEST_UPDATES");
+  if (script != nullptr && *script != '\0' && file != nullptr && *file != '\0') {
+    std::ifstream in(file, std::ios::binary);
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_object()) {
+      config.endpoint = doc.value("endpoint", config.endpoint);
+      config.public_key = doc.value("public_key", config.public_key);
+      config.http.ca_file = doc.value("ca_file", std::string());
+    }
+  }
+#endif
   return config;
 }
 
