@@ -14,7 +14,8 @@ class HttpError : public std::runtime_error {
 };
 
 struct HttpOptions {
-  // Extra CA bundle (tests' throwaway CA); empty = the system store only.
+  // A CA bundle used instead of the system store (the tests' throwaway CA);
+  // empty = the system store.
   // Peer and host verification are always on.
   std::string ca_file;
   long connect_seconds = 20;

@@ -401,7 +401,10 @@ TEST_F(Updates, CheckOffersOnlyANewerVersionAndKeepsIt) {
        "linux-x86_64"},
       {url("/missing/latest.json"),
        "No se pudo comprobar si hay actualizaciones: el servidor respondió 404"},
+      {url("/huge/latest.json"),
+       "No se pudo comprobar si hay actualizaciones: el archivo anunciado es demasiado grande"},
   };
+  serve_bytes("/huge/latest.json", std::string(update::kMaxManifestBytes + 1, ' '));
   for (const auto& c : cases) {
     commands::set_update_config(config(c.endpoint));
     const auto reply = shell.invoke("main", "update_check");
