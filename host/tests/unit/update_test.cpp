@@ -419,16 +419,34 @@ TEST_F(Updates, CheckOffersOnlyANewerVersionAndKeepsIt) {
 
 TEST_F(Updates, TheCheckTrustsOnlyVerifiedServers) {
   const auto endpoint = manifest("tls", "1.2.0", "/pkg", "pkg.sig");
-  auto settings = config(endpoint);
-  settings.http.ca_file.clear();  // the system store does not know the test CA
-  try {
-    update::check(settings);
-    ADD_FAILURE() << "an unknown certificate was accepted";
-  } catch (const update::UpdateError& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with(update::kCheckFailed)) << error.what();
+  const auto port = std::to_string(port_);
+  route("/redirect/latest.json", [port](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("http://127.0.0.1:" + port + "/tls/latest.json");
+  });
+  ASSERT_TRUE(update::check(config(endpoint)));
+  const struct {
+    std::string endpoint;
+    bool system_store;  // without the test CA
+    const char* reason;
+  } cases[] = {
+      {endpoint, true, "local issuer certificate"},
+      {"https://localhost:" + port + "/tls/latest.json", false, "'localhost'"},
+      {"http://127.0.0.1:" + port + "/tls/latest.json", false, "\"http\" not supported"},
+      {url("/redirect/latest.json"), false, "\"http\" not supported"},
+  };
+  for (const auto& c : cases) {
+    auto settings = config(c.endpoint);
+    if (c.system_store) {
+      settings.http.ca_file.clear();
+    }
+    try {
+      update::check(settings);
+      ADD_FAILURE() << "accepted " << c.endpoint;
+    } catch (const update::UpdateError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(update::kCheckFailed)) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
   }
-  settings = config("http://127.0.0.1:" + std::to_string(port_) + "/tls/latest.json");
-  EXPECT_THROW(update::check(settings), update::UpdateError);
 }
 
 TEST_F(Updates, AFailedInstallLeavesTheProgramAndKeepsTheUpdate) {
