@@ -506,17 +506,42 @@ TEST_F(Updates, AFailedInstallLeavesTheProgramAndKeepsTheUpdate) {
 TEST_F(Updates, DownloadsLargerThanAllowedAreRefused) {
   const auto before = read_file(target_);
   serve_bytes("/big", read_file(dir_ / "big"));
-  auto settings = config(manifest("toolarge", "1.2.0", "/big", "big.sig"));
-  settings.max_package_bytes = 1 << 20;
-  const auto release = update::check(settings);
-  ASSERT_TRUE(release);
-  try {
-    update::install(settings, *release, {});
-    ADD_FAILURE() << "installed";
-  } catch (const update::UpdateError& error) {
-    EXPECT_EQ(std::string(error.what()), "el archivo anunciado es demasiado grande");
+  // The same bytes without an announced size.
+  route("/bigchunked",
+        [big = read_file(dir_ / "big")](const httplib::Request&, httplib::Response& response) {
+          response.set_chunked_content_provider(
+              "application/octet-stream", [big](std::size_t offset, httplib::DataSink& sink) {
+                const auto n = std::min<std::size_t>(65536, big.size() - offset);
+                sink.write(big.data() + offset, n);
+                if (offset + n == big.size()) {
+                  sink.done();
+                }
+                return true;
+              });
+        });
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"/big", "el archivo anunciado es demasiado grande"},
+      {"/bigchunked", "el archivo es demasiado grande"},
+  };
+  for (const auto& c : cases) {
+    auto settings = config(manifest("toolarge", "1.2.0", c.path, "big.sig"));
+    settings.max_package_bytes = 1 << 20;
+    const auto release = update::check(settings);
+    ASSERT_TRUE(release);
+    std::uint64_t written = 0;
+    try {
+      update::install(settings, *release,
+                      [&written](std::uint64_t received, auto) { written = received; });
+      ADD_FAILURE() << "installed " << c.path;
+    } catch (const update::UpdateError& error) {
+      EXPECT_EQ(std::string(error.what()), c.reason) << c.path;
+    }
+    EXPECT_LE(written, 1u << 20) << c.path;
+    expect_untouched(before);
   }
-  expect_untouched(before);
 }
 
 TEST_F(Updates, ProgressCountsEveryPieceAgainstTheAnnouncedSize) {
