@@ -1,0 +1,156 @@
+'use strict';
+// The visual themes on the broadcast: colours in each situation, the
+// ornaments each theme switches on, the waiting texts, the list board of
+// Retro 80s, and pictures of every theme (test-results/themes/*.png).
+const { test, expect } = require('@playwright/test');
+const path = require('node:path');
+const { openRig } = require('./helpers/broadcast-rig');
+
+const OUT = path.join(__dirname, '..', '..', 'test-results', 'themes');
+const TEAMS = { A: { name: 'Leones', score: 0 }, B: { name: 'Águilas del Norte', score: 0 } };
+const ROUND = [['startRound'], ['reveal', 2], ['play', 'A'], ['reveal', 1], ['toggleQuestion'], ['reveal', 4]];
+const WAIT = 'Empezaremos en un momento…';
+
+// id, accent, team A, team B, icons shown, waiting text before the game
+const THEMES = [
+  ['clasico', '#1f8bff', '#ff4357', '#33a6ff', false, WAIT],
+  ['navidad', '#1faa59', '#ff4357', '#22c46a', true, '¡Felices fiestas! Empezaremos en un momento…'],
+  ['retro', '#ff2bd6', '#ff3d7a', '#2fd8ff', false, WAIT],
+  ['babyshower', '#b58cff', '#ff7eb6', '#5cc8ff', true, '¡Bienvenidos al baby shower! Empezaremos en un momento…'],
+  ['halloween', '#ff7a1a', '#ff7a1a', '#8be33a', true, '¡Feliz Halloween! Empezaremos en un momento…'],
+  ['mexicana', '#12b05a', '#00a651', '#e2231a', true, '¡Que empiece la fiesta! Empezaremos en un momento…'],
+];
+
+// A computed colour (registered properties come back as rgb()) as #rrggbb.
+function hex(c) {
+  const m = /^rgb\((\d+), (\d+), (\d+)\)$/.exec(c.trim());
+  return m ? '#' + m.slice(1).map((v) => Number(v).toString(16).padStart(2, '0')).join('') : c.trim().toLowerCase();
+}
+
+// What the theme puts on screen, read from computed styles.
+function look(bc) {
+  return bc.evaluate(() => {
+    const st = document.getElementById('stage');
+    const cs = getComputedStyle(st);
+    const icons = [...document.querySelectorAll('#scenery .th-icon, #waiting .th-icon')].map((e) => {
+      const s = getComputedStyle(e);
+      return s.display !== 'none' ? s.backgroundImage : '';
+    });
+    return {
+      theme: st.dataset.theme, board: st.dataset.board,
+      acc: cs.getPropertyValue('--acc'), a: cs.getPropertyValue('--team-a'), b: cs.getPropertyValue('--team-b'),
+      icons, wText: document.getElementById('wText').textContent,
+    };
+  });
+}
+
+async function open(context) {
+  const rig = await openRig(context);
+  await rig.panelDo((r) => { r.cfg.gameIndex = 1; });
+  const bc = await rig.openBroadcast();
+  return { rig, bc };
+}
+
+test.describe('visual themes', () => {
+  test('each theme: its colours in play, red in a steal and gold at the win with its own team colours, its icons and waiting text', async ({ context }) => {
+    const { rig, bc } = await open(context);
+    for (const [id, acc, a, b, icons, wait] of THEMES) {
+      await rig.start({ teams: TEAMS, theme: id });
+      expect((await look(bc)).wText, id).toBe(wait);
+      await rig.start({ teams: TEAMS, theme: id }, ROUND);
+      let got = await look(bc);
+      expect([got.theme, got.board, hex(got.acc), hex(got.a), hex(got.b)], id)
+        .toEqual([id, id === 'retro' ? 'lista' : 'tablero', acc, a, b]);
+      expect(got.icons.map((i) => /\/img\/temas\/.+\.png/.test(i)), id).toEqual([icons, icons, icons, icons]);
+      expect(got.wText, id).toBe('Preparándonos para la siguiente ronda…');
+
+      await rig.resetTo([['strike'], ['strike'], ['strike']]);
+      await expect(bc.locator('#stage')).toHaveClass(/theme-steal/);
+      got = await look(bc);
+      expect([hex(got.acc), hex(got.a), hex(got.b)], id + ' steal').toEqual(['#ff2d3c', a, b]);
+
+      await rig.resetTo([['awardTo', 'A'], ['endGame']]);
+      await expect(bc.locator('#stage')).toHaveClass(/theme-gold/);
+      got = await look(bc);
+      expect([hex(got.acc), hex(got.a), hex(got.b)], id + ' gold').toEqual(['#ffb800', a, b]);
+    }
+  });
+
+  test('an unknown or empty theme id draws the classic look with the flip board', async ({ context }) => {
+    const { rig, bc } = await open(context);
+    for (const id of ['neon', '', null, 7]) {
+      await rig.start({ teams: TEAMS, theme: id }, ROUND);
+      const got = await look(bc);
+      expect([got.theme, got.board, hex(got.acc), got.icons.join('')], String(id)).toEqual(['clasico', 'tablero', '#1f8bff', '']);
+    }
+  });
+
+  test('every icon picture is in the store and drawn', async ({ context }) => {
+    const { bc } = await open(context);
+    const names = ['navidad-arbol', 'navidad-muneco', 'babyshower-biberon', 'babyshower-chupon', 'halloween-calabaza',
+      'halloween-fantasma', 'mexicana-sombrero', 'mexicana-maracas'];
+    const sizes = await bc.evaluate((list) => Promise.all(list.map((n) => new Promise((done) => {
+      const img = new Image();
+      img.onload = () => done(img.naturalWidth + 'x' + img.naturalHeight);
+      img.onerror = () => done('missing');
+      img.src = 'img/temas/' + n + '.png';
+    }))), names);
+    expect(sizes).toEqual(names.map(() => '480x480'));
+  });
+
+  test('in Fast Money the corner icons are hidden while garland and particles stay', async ({ context }) => {
+    const { rig, bc } = await open(context);
+    await rig.start({ theme: 'navidad' }, [['fmStart', { set: 0 }]]);
+    const vis = await bc.evaluate(() => ['.th-icon.a', '.th-icon.b', '.th-lights', '.th-snow'].map((q) => {
+      const s = getComputedStyle(document.querySelector('#scenery ' + q));
+      return s.display !== 'none' && s.visibility !== 'hidden';
+    }));
+    expect(vis).toEqual([false, false, true, true]);
+  });
+
+  test('switching to Retro 80s mid-round rebuilds the list with the same answers shown, and back', async ({ context }) => {
+    const { rig, bc } = await open(context);
+    await rig.start({ teams: TEAMS }, ROUND);
+    const rows = () => bc.evaluate(() => [...document.querySelectorAll('.tile')].map((t) => (t.classList.contains('shown') ? '+' : '-')
+      + t.querySelector('.ans').textContent));
+    const before = await rows();
+    expect(before.filter((r) => r[0] === '+')).toHaveLength(3);
+    for (const theme of ['retro', 'navidad', 'retro', 'clasico']) {
+      await rig.panelDo((r, t) => { r.state.theme = t; r.send(null, false); }, theme);
+      const board = await bc.evaluate(() => document.getElementById('stage').dataset.board);
+      expect([board, await rows()], theme).toEqual([theme === 'retro' ? 'lista' : 'tablero', before]);
+    }
+  });
+
+  test('Retro scan lines lie over the waiting screen and the flash', async ({ context }) => {
+    const { rig, bc } = await open(context);
+    await rig.start({ theme: 'retro', waiting: true });
+    const z = await bc.evaluate(() => {
+      const s = getComputedStyle(document.getElementById('stage'), '::after');
+      return [s.content !== 'none', Number(s.zIndex) > Number(getComputedStyle(document.getElementById('flash')).zIndex)];
+    });
+    expect(z).toEqual([true, true]);
+  });
+});
+
+// The screens of each theme, for looking at by eye.
+const SCREENS = [
+  { name: 'play', steps: ROUND },
+  { name: 'steal', steps: [...ROUND, ['strike'], ['strike'], ['strike']] },
+  { name: 'winner', steps: [...ROUND, ['awardTo', 'A'], ['endGame']] },
+  { name: 'waiting', steps: [], patch: { waiting: true } },
+  { name: 'fm', steps: [['fmStart', { set: 0 }], ['fmSet', { row: 0, t: 'carro', g: 0 }], ['fmSet', { row: 1, t: '', g: -1 }]] },
+];
+
+test.describe('theme pictures', () => {
+  for (const [id] of THEMES) {
+    test(id, async ({ context }) => {
+      const { rig, bc } = await open(context);
+      for (const shot of SCREENS) {
+        await rig.start({ teams: TEAMS, theme: id, ...(shot.patch || {}) }, shot.steps);
+        await bc.waitForTimeout(1300);
+        await bc.screenshot({ path: path.join(OUT, `${id}-${shot.name}.png`), animations: 'disabled' });
+      }
+    });
+  }
+});
