@@ -24,6 +24,8 @@ shell::WindowDef splash_window() {
   def.always_on_top = true;
   def.visible = true;
   def.background = "#0b0518";
+  // closed before its sequence ends: the library comes up as finish_splash would
+  def.reveal_on_close = kMainLabel;
   return def;
 }
 

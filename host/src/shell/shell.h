@@ -32,6 +32,9 @@ struct WindowDef {
   // The page's own background ("#rrggbb"), shown by the window and its view
   // until the page has drawn; empty for the system's.
   std::string background;
+  // A hidden window shown and focused when this one closes, so that closing
+  // it never leaves the program running with nothing on screen.
+  std::string reveal_on_close;
 };
 
 // A message from a page's bridge: which window sent it, and its JSON text.

@@ -136,6 +136,7 @@ struct GtkShell::Impl {
   }
 
   void window_gone(Window* window) {
+    const std::string reveal = window->def.reveal_on_close;
     const auto it = windows.find(window->def.label);
     if (it != windows.end() && it->second.get() == window) {
       windows.erase(it);
@@ -143,6 +144,12 @@ struct GtkShell::Impl {
     if (windows.empty() && looping) {
       looping = false;
       gtk_main_quit();
+      return;
+    }
+    if (auto* next = reveal.empty() ? nullptr : find(reveal);
+        next != nullptr && !gtk_widget_get_visible(next->widget)) {
+      gtk_widget_show(next->widget);
+      gtk_window_present(GTK_WINDOW(next->widget));
     }
   }
 
