@@ -10,10 +10,12 @@
 #include <iterator>
 
 #include "app/bridge.h"
+#include "app/data_folder.h"
 #include "app/host.h"
 #include "app/identity.h"
 #include "commands/system.h"
 #include "commands/update.h"
+#include "pages/sound_folder.h"
 #include "pages/store.h"
 #include "shell/gtk/gtk_platform.h"
 #include "shell/gtk/gtk_shell.h"
@@ -49,6 +51,10 @@ int run_launcher(int argc, char** argv) {
     return 1;
   }
 
+  // Lives as long as the shell that serves from it.
+  const pages::SoundFolder sounds(sound_folder(kAppId));
+  prepare_sounds(sounds);
+
   shell::gtk::ShellOptions options;
   options.app_id = kAppId;
   options.bridge_script =
@@ -56,6 +62,7 @@ int run_launcher(int argc, char** argv) {
   options.extra_script = script.value_or("");
   options.event_script = event_script;
   options.store = &pages::PageStore::embedded();
+  options.sounds = &sounds;
   options.console_to_stdout = script.has_value();
 
   auto shell = shell::gtk::GtkShell::create(argc, argv, std::move(options), error);

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/data_folder.h"
 #include "app/identity.h"
 #include "app/launcher.h"
+#include "pages/sound_folder.h"
 #include "pages/store.h"
 #include "serve/serve.h"
 
@@ -21,10 +23,14 @@ int main(int argc, char** argv) {
     case Options::Mode::kVersion:
       std::cout << velmora::app::kVersion << '\n';
       return 0;
-    case Options::Mode::kServe:
+    case Options::Mode::kServe: {
+      // The same operator's folder as the launcher's windows.
+      const velmora::pages::SoundFolder sounds(velmora::app::sound_folder(velmora::app::kAppId));
+      velmora::app::prepare_sounds(sounds);
       return velmora::serve::run_browser_mode(velmora::pages::PageStore::embedded(),
                                               options->port.value_or(velmora::serve::kDefaultPort),
-                                              std::cout, std::cerr);
+                                              std::cout, std::cerr, &sounds);
+    }
     case Options::Mode::kLauncher:
       break;
   }

@@ -29,7 +29,8 @@
 
 namespace velmora::serve {
 
-Reply answer(const pages::PageStore& store, std::string_view method, std::string_view target) {
+Reply answer(const pages::PageStore& store, std::string_view method, std::string_view target,
+             const pages::SoundFolder* sounds) {
   if (method != "GET" && method != "HEAD") {
     return {405, "text/plain; charset=utf-8", "Método no permitido\n"};
   }
@@ -39,7 +40,7 @@ Reply answer(const pages::PageStore& store, std::string_view method, std::string
   if (path.find('\0') != std::string_view::npos || path.find("%00") != std::string_view::npos) {
     return {400, "text/plain; charset=utf-8", "Solicitud no válida\n"};
   }
-  auto page = store.find(path);
+  auto page = pages::find_page(store, sounds, path);
   if (!page) {
     return {404, "text/plain; charset=utf-8", "No encontrado\n"};
   }
@@ -192,8 +193,10 @@ class HandOver final : public httplib::TaskQueue {
 }  // namespace
 
 struct Server::Impl {
-  Impl(const pages::PageStore& s, Limits l) : store(s), limits(l) {}
+  Impl(const pages::PageStore& s, Limits l, const pages::SoundFolder* f)
+      : store(s), sounds(f), limits(l) {}
   const pages::PageStore& store;
+  const pages::SoundFolder* sounds;
   const Limits limits;
   HttpServer http;
   std::atomic<bool> stopping{false};
@@ -423,8 +426,8 @@ bool host_allowed(std::string_view host, int port) {
           }));
 }
 
-Server::Server(const pages::PageStore& store, Limits limits)
-    : impl_(std::make_unique<Impl>(store, limits)) {
+Server::Server(const pages::PageStore& store, Limits limits, const pages::SoundFolder* sounds)
+    : impl_(std::make_unique<Impl>(store, limits, sounds)) {
   impl_->http.on_accept = [this](int fd) { impl_->accept(fd); };
   impl_->http.new_task_queue = [] { return new HandOver; };
   // Everything goes through one pre-routing hook so that every method, known
@@ -440,7 +443,7 @@ Server::Server(const pages::PageStore& store, Limits limits)
           "text/plain; charset=utf-8");
       return httplib::Server::HandlerResponse::Handled;
     }
-    const Reply reply = answer(impl_->store, req.method, req.target);
+    const Reply reply = answer(impl_->store, req.method, req.target, impl_->sounds);
     res.status = reply.status;
     if (reply.status == 405) {
       res.set_header("Allow", "GET, HEAD");
@@ -495,8 +498,8 @@ void forward_stop(int signal_number) {
 
 }  // namespace
 
-int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out,
-                     std::ostream& err) {
+int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out, std::ostream& err,
+                     const pages::SoundFolder* sounds) {
   // Block the stop signals before any thread starts, then wait for them on
   // one thread: stopping the server from a signal handler is not safe.
   sigset_t stops;
@@ -510,7 +513,7 @@ int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out,
   sigaction(SIGINT, &forward, nullptr);
   sigaction(SIGTERM, &forward, nullptr);
 
-  Server server(store);
+  Server server(store, {}, sounds);
   const int bound = server.bind(port);
   if (bound < 0) {
     err << "no se pudo abrir el puerto " << port << " en 127.0.0.1\n";

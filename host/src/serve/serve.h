@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "pages/sound_folder.h"
 #include "pages/store.h"
 
 namespace velmora::serve {
@@ -19,8 +20,10 @@ struct Reply {
 };
 
 // What browser mode answers to one request line; `target` is the raw request
-// target (escapes still encoded, query string allowed).
-Reply answer(const pages::PageStore& store, std::string_view method, std::string_view target);
+// target (escapes still encoded, query string allowed). Sound names are
+// looked up in `sounds` first, when given.
+Reply answer(const pages::PageStore& store, std::string_view method, std::string_view target,
+             const pages::SoundFolder* sounds = nullptr);
 
 // Whether a request's Host header names this server: "127.0.0.1:PORT" or
 // "localhost:PORT". Anything else may be a page of another site reaching us
@@ -41,7 +44,8 @@ struct Limits {
 // Loopback-only HTTP server over a page store.
 class Server {
  public:
-  explicit Server(const pages::PageStore& store, Limits limits = {});
+  explicit Server(const pages::PageStore& store, Limits limits = {},
+                  const pages::SoundFolder* sounds = nullptr);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -59,6 +63,7 @@ class Server {
 
 // `velmora --serve`: binds, prints the address to open, serves until SIGINT
 // or SIGTERM. Returns the process exit code.
-int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out, std::ostream& err);
+int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out, std::ostream& err,
+                     const pages::SoundFolder* sounds = nullptr);
 
 }  // namespace velmora::serve

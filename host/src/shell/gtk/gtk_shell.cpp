@@ -217,7 +217,8 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
   const std::string origin = std::string(kOrigin) + "/";
   if (uri != nullptr &&
       (std::string_view(uri).starts_with(origin) || uri == std::string(kOrigin))) {
-    page = impl->options.store->find(path != nullptr ? path : "");
+    page =
+        pages::find_page(*impl->options.store, impl->options.sounds, path != nullptr ? path : "");
   }
   if (!page) {
     GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No encontrado"));

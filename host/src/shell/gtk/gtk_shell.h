@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "pages/sound_folder.h"
 #include "pages/store.h"
 #include "shell/shell.h"
 
@@ -19,6 +20,8 @@ struct ShellOptions {
   // Script that hands a host event to a page's bridge.
   std::function<std::string(std::string_view, const nlohmann::json&)> event_script;
   const pages::PageStore* store = nullptr;
+  // The operator's sound files, served before the store's; none when unset.
+  const pages::SoundFolder* sounds = nullptr;
   bool console_to_stdout = false;
 };
 
