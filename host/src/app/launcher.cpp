@@ -53,7 +53,6 @@ int run_launcher(int argc, char** argv) {
 
   // Lives as long as the shell that serves from it.
   const pages::SoundFolder sounds(sound_folder(kAppId));
-  prepare_sounds(sounds);
 
   shell::gtk::ShellOptions options;
   options.app_id = kAppId;
@@ -70,6 +69,8 @@ int run_launcher(int argc, char** argv) {
     std::cerr << kStartFailed << ": " << error << '\n';
     return 1;
   }
+  // Only a launcher that has a display starts its data folder.
+  prepare_sounds(sounds);
   shell::gtk::GtkPlatform platform(*shell);
   {
     Host host(*shell, platform, {.test_commands = script.has_value()});

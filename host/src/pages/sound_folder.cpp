@@ -232,7 +232,7 @@ std::string common_notes() {
       "mp3, wav, ogg, m4a.\n"
       "\n"
       "Los archivos de esta carpeta valen para todos los temas. Para un solo\n"
-      "tema, ponlos en la carpeta de ese tema: ";
+      "tema, ponlos en la carpeta de ese tema:\n";
   for (std::size_t i = 0; i < kSoundThemes.size(); ++i) {
     text += i == 0 ? "" : (i + 1 == kSoundThemes.size() ? " o " : ", ");
     text += kSoundThemes[i];
