@@ -64,6 +64,8 @@ test.describe('visual themes', () => {
       expect(got.icons.map((i) => /\/img\/temas\/.+\.png/.test(i)), id).toEqual([icons, icons, icons, icons]);
       expect(got.wText, id).toBe('Preparándonos para la siguiente ronda…');
 
+      expect(await bc.evaluate(() => ZB.bc.confettiColors()), id).toEqual(await bc.evaluate((t) => ZB.theme(t).confetti, id));
+
       await rig.resetTo([['strike'], ['strike'], ['strike']]);
       await expect(bc.locator('#stage')).toHaveClass(/theme-steal/);
       got = await look(bc);
@@ -82,6 +84,7 @@ test.describe('visual themes', () => {
       await rig.start({ teams: TEAMS, theme: id }, ROUND);
       const got = await look(bc);
       expect([got.theme, got.board, hex(got.acc), got.icons.join('')], String(id)).toEqual(['clasico', 'tablero', '#1f8bff', '']);
+      expect(await bc.evaluate(() => ZB.bc.confettiColors()), String(id)).toEqual(await bc.evaluate(() => ZB.THEMES[0].confetti));
     }
   });
 
@@ -106,6 +109,12 @@ test.describe('visual themes', () => {
       return s.display !== 'none' && s.visibility !== 'hidden';
     }));
     expect(vis).toEqual([false, false, true, true]);
+    // the snow moves, on the 1/6 s grid of the stage, by transform
+    const at = () => bc.evaluate(() => getComputedStyle(document.querySelector('#scenery .th-snow')).transform);
+    const first = await at();
+    await bc.waitForTimeout(500);
+    expect(first).toMatch(/^matrix\(1, 0, 0, 1, /);
+    expect(await at()).not.toBe(first);
   });
 
   test('switching to Retro 80s mid-round rebuilds the list with the same answers shown, and back', async ({ context }) => {
@@ -119,6 +128,28 @@ test.describe('visual themes', () => {
       await rig.panelDo((r, t) => { r.state.theme = t; r.send(null, false); }, theme);
       const board = await bc.evaluate(() => document.getElementById('stage').dataset.board);
       expect([board, await rows()], theme).toEqual([theme === 'retro' ? 'lista' : 'tablero', before]);
+    }
+  });
+
+  test('every theme animates only transform and opacity, in play, in Fast Money and on the waiting screen', async ({ context }) => {
+    const { rig, bc } = await open(context);
+    const screens = [['play', ROUND, {}], ['fm', [['fmStart', { set: 0 }]], {}], ['waiting', [], { waiting: true }]];
+    for (const [id] of THEMES) {
+      for (const [name, steps, patch] of screens) {
+        await rig.start({ teams: TEAMS, theme: id, ...patch }, steps);
+        await bc.waitForTimeout(900);
+        const list = await bc.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running').map((a) => {
+          const props = new Set();
+          a.effect.getKeyframes().forEach((k) => Object.keys(k).forEach((p) => {
+            if (!['offset', 'computedOffset', 'easing', 'composite'].includes(p)) props.add(p);
+          }));
+          return (a.animationName || a.transitionProperty) + ':' + [...props].join(',');
+        }));
+        expect(list.filter((a) => !/:((transform|opacity),?)+$/.test(a)), id + ' ' + name).toEqual([]);
+        // the garlands' and icons' own animations are among what was checked
+        const ornate = id !== 'clasico' && id !== 'retro';
+        expect(list.some((a) => /^(th|hw|mx|retro)-/.test(a)), id + ' ' + name + ' ornaments').toBe(ornate);
+      }
     }
   });
 
