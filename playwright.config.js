@@ -45,6 +45,8 @@ module.exports = defineConfig({
     command: `"${bin}" --serve --port ${port}`,
     url: `http://127.0.0.1:${port}/games/zbl/control.html`,
     reuseExistingServer: false,
+    // browser mode makes its sound folder in the data folder: one of its own, not the home's
+    env: { ...process.env, XDG_DATA_HOME: path.join(require('node:os').tmpdir(), 'velmora-e2e-data-' + port) },
     stdout: 'ignore',
     stderr: 'pipe',
     timeout: 30_000,

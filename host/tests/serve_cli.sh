@@ -4,7 +4,10 @@
 set -euo pipefail
 bin=$1
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+# browser mode makes its sound folder in the data folder: keep it out of the home
+data=$(mktemp -d)
+export XDG_DATA_HOME=$data
+trap 'rm -rf "$out" "$data"' EXIT
 [ "$("$bin" --version)" = "1.1.0" ] || { echo "wrong --version"; exit 1; }
 "$bin" --serve --port 0 >"$out" 2>&1 &
 pid=$!
