@@ -111,7 +111,7 @@ test('the step grid: the first step 0.05 s after the start, then one step every 
   env.hidden = false;
 });
 
-test('a default track creates the voices of its due steps only', () => {
+test('a default track creates the voices of its due steps only, a few at a time, each before it starts', () => {
   const { ctx, S, env } = rig();
   S.cue('tema');
   env.advance(5);
@@ -119,14 +119,49 @@ test('a default track creates the voices of its due steps only', () => {
   for (let k = 0; k < 200; k++) {
     const before = ctx.currentTime;
     const from = ctx.nodes.length;
-    env.advance(25);
+    env.advance(25); // one pass
     const v = voices(ctx, from);
     made += v.length;
     // (a clap's later hands come up to 23 ms after its step)
     assert.ok(v.every((x) => x.at >= before && x.at < ctx.currentTime + 0.6 + 0.025), 'every new voice starts within the look-ahead');
+    assert.ok(v.filter((x) => x.at >= ctx.currentTime + 0.3).length <= 2, 'at most two made ahead of need in one pass');
   }
   // 5 s of the main theme at 118 bpm: kick, hats, bass, piano, pad, melody
   assert.ok(made > 150 && made < 2000, `voices ${made}`);
+});
+
+test('a heavy step spreads over the passes; a stop makes what was called at once', () => {
+  const { ctx, S, env } = rig();
+  // forty voices on one step
+  const heavy = (E) => ({ bpm: 60, step(o, t, i) { if (i === 8) for (let k = 0; k < 40; k++) E.kit.osc(o, t + 0.001 * k, 'sine', 440 + k, 0.5, {}); } });
+  S.registerTheme('retro', { tracks: { fondo: heavy(S) } });
+  S.setTheme('retro');
+  S.cue('fondo');
+  env.advance(5);
+  const t8 = ctx.currentTime + 0.05 + 8 * 0.25;
+  const made = [];
+  while (ctx.currentTime < t8) {
+    const from = ctx.nodes.length;
+    env.advance(25);
+    const v = voices(ctx, from);
+    if (v.length) made.push([round(ctx.currentTime), v.length, Math.min(...v.map((x) => x.at))]);
+  }
+  const total = made.reduce((n, m) => n + m[1], 0);
+  assert.equal(total, 40, 'every voice is made');
+  assert.ok(made.length >= 2, 'over several passes');
+  assert.ok(made.every(([now, n, at]) => at > now && (n <= 2 || at - now < 0.3)), JSON.stringify(made));
+  // stopped while voices still wait: they are made at once, under the fade
+  const again = rig();
+  again.S.registerTheme('retro', { tracks: { fondo: heavy(again.S) } });
+  again.S.setTheme('retro');
+  again.S.cue('fondo');
+  again.env.advance(5);
+  while (again.ctx.currentTime < t8 - 0.55) again.env.advance(25);
+  const ours = () => voices(again.ctx).filter((x) => x.f >= 440 && x.f < 480).length;
+  assert.ok(ours() < 40, 'some still wait');
+  again.S.cue('off');
+  again.env.advance(5);
+  assert.equal(ours(), 40);
 });
 
 test('crossfades: both fade gains rise 0.0001 → 1 over 1.2 s; a stop falls from where the rise had got to', () => {

@@ -33,6 +33,11 @@
   const AHEAD_HIDDEN = 1.5; // hidden windows get throttled timers
   const TAILS = 3; // s a stopped track's last notes may still ring
   const PREVIEW_MS = 12000;
+  // A pass makes at most this many voices of the steps already called, on
+  // top of those that start within MAKE_BY: making a voice costs the main
+  // thread 0.1-0.2 ms, so a heavy step spreads over a few passes.
+  const VOICES_PER_PASS = 2;
+  const MAKE_BY = 0.3; // s
 
   const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
   const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -265,8 +270,20 @@
       }
     }
 
+    // While a music step runs, its voices wait in its track's queue for the
+    // scheduling passes to make them (see makeVoices).
+    let waiting = null;
+
     function osc(out, t, type, f, dur, params) {
       if (!g) return;
+      if (waiting) {
+        waiting.push({ t, make: () => makeOsc(out, t, type, f, dur, params) });
+        return;
+      }
+      makeOsc(out, t, type, f, dur, params);
+    }
+
+    function makeOsc(out, t, type, f, dur, params) {
       const p = params || {};
       const src = ctx.createOscillator();
       src.type = type;
@@ -293,6 +310,14 @@
 
     function noise(out, t, dur, params) {
       if (!g) return;
+      if (waiting) {
+        waiting.push({ t, make: () => makeNoise(out, t, dur, params) });
+        return;
+      }
+      makeNoise(out, t, dur, params);
+    }
+
+    function makeNoise(out, t, dur, params) {
       const p = params || {};
       const src = ctx.createBufferSource();
       src.buffer = g.noise;
@@ -312,6 +337,14 @@
 
     // One buffer source; `shape` draws its gain. Used by the instruments.
     function sample(out, t, name, offset, stopAt, rev, shape) {
+      if (waiting) {
+        waiting.push({ t, make: () => makeSample(out, t, name, offset, stopAt, rev, shape) });
+        return;
+      }
+      makeSample(out, t, name, offset, stopAt, rev, shape);
+    }
+
+    function makeSample(out, t, name, offset, stopAt, rev, shape) {
       const buf = bufferFor(name);
       if (!buf) return;
       const src = ctx.createBufferSource();
@@ -439,24 +472,58 @@
         def: { ...(useKit ? mine : kit.TRACKS[cue]) },
         bells: !mine && jingleFlag && cue !== 'suspenso',
         io: Object.freeze({ in: fade[0], rev: fade[1] }),
-        fade, start: t, next: t + FIRST_STEP, index: 0, fadeLen: FADE, stopped: false,
+        fade, start: t, next: t + FIRST_STEP, index: 0, fadeLen: FADE, stopped: false, queue: [],
       };
       schedule(track);
       return track;
     }
 
+    // A theme track that fails gives way to the default from here on.
+    function useDefault(track, err) {
+      if (!track.part) return false;
+      failed(track.part, err);
+      track.part = null;
+      track.def = { ...kit.TRACKS[track.cue] };
+      return true;
+    }
+
     function playStep(track, len) {
       const { io, next: t, index: i } = track;
+      waiting = track.queue;
       try {
         track.def.step(io, t, i, len);
       } catch (e) {
-        if (!track.part) return; // the default itself: this step stays silent
-        failed(track.part, e);
-        track.part = null;
-        track.def = { ...kit.TRACKS[track.cue] };
-        try { track.def.step(io, t, i, len); } catch (e2) { /* silent step */ }
+        // the default itself failing leaves this step silent
+        if (useDefault(track, e)) {
+          try { track.def.step(io, t, i, len); } catch (e2) { /* silent step */ }
+        }
       }
       if (track.bells && i % (track.def.bpm < 100 ? 4 : 2) === 0) I.jingle(io, t, i % 4 === 0 ? 0.05 : 0.03);
+      waiting = null;
+    }
+
+    // The queued voices that start soon, and a few more; all of them when
+    // `all` is set (a hidden window's timers are too slow to spread them).
+    function makeVoices(track, all) {
+      const q = track.queue;
+      const now = ctx.currentTime;
+      const soon = now + MAKE_BY;
+      let budget = VOICES_PER_PASS;
+      let kept = 0;
+      for (let k = 0; k < q.length; k++) {
+        const v = q[k];
+        if (v.t < now) continue; // too late to sound in time: dropped
+        if (all || v.t < soon || budget-- > 0) {
+          try {
+            v.make();
+          } catch (e) {
+            useDefault(track, e);
+          }
+        } else {
+          q[kept++] = v;
+        }
+      }
+      q.length = kept;
     }
 
     // One scheduling pass: every step that falls due within the look-ahead
@@ -472,12 +539,14 @@
           track.next += missed * len;
           track.index += missed;
         }
-        const until = t + (hidden() ? AHEAD_HIDDEN : AHEAD);
+        const away = hidden();
+        const until = t + (away ? AHEAD_HIDDEN : AHEAD);
         while (track.next < until && !track.stopped) {
           playStep(track, len);
           track.next += len;
           track.index += 1;
         }
+        makeVoices(track, away);
       }
       later(PASS_MS, () => schedule(track));
     }
@@ -491,6 +560,7 @@
         stopFileTrack(track);
         return;
       }
+      makeVoices(track, true); // what was called still sounds, through the fade
       const t = ctx.currentTime;
       const level = Math.max(FLOOR, Math.min(1, (t - track.start) / track.fadeLen));
       for (const f of track.fade) {
