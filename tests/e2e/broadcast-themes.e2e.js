@@ -109,12 +109,16 @@ test.describe('visual themes', () => {
       return s.display !== 'none' && s.visibility !== 'hidden';
     }));
     expect(vis).toEqual([false, false, true, true]);
-    // the snow moves, on the 1/6 s grid of the stage, by transform
-    const at = () => bc.evaluate(() => getComputedStyle(document.querySelector('#scenery .th-snow')).transform);
+    // snow, garland and the floating icons move on the 1/6 s grid of the stage
+    const at = () => bc.evaluate(() => ['.th-snow', '.th-lights', '.th-icon.a'].map((q) => {
+      const cs = getComputedStyle(document.querySelector('#scenery ' + q));
+      return cs.transform + ' ' + cs.opacity;
+    }));
     const first = await at();
     await bc.waitForTimeout(500);
-    expect(first).toMatch(/^matrix\(1, 0, 0, 1, /);
-    expect(await at()).not.toBe(first);
+    expect(first[0]).toMatch(/^matrix\(1, 0, 0, 1, /);
+    const then = await at();
+    expect(then.map((v, i) => v !== first[i])).toEqual([true, true, true]);
   });
 
   test('switching to Retro 80s mid-round rebuilds the list with the same answers shown, and back', async ({ context }) => {
@@ -146,9 +150,8 @@ test.describe('visual themes', () => {
           return (a.animationName || a.transitionProperty) + ':' + [...props].join(',');
         }));
         expect(list.filter((a) => !/:((transform|opacity),?)+$/.test(a)), id + ' ' + name).toEqual([]);
-        // the garlands' and icons' own animations are among what was checked
-        const ornate = id !== 'clasico' && id !== 'retro';
-        expect(list.some((a) => /^(th|hw|mx|retro)-/.test(a)), id + ' ' + name + ' ornaments').toBe(ornate);
+        // the ornaments step on the stage's grid: none of them runs every frame
+        expect(list.filter((a) => /^(th|hw|mx|retro|icon)-/.test(a)), id + ' ' + name).toEqual([]);
       }
     }
   });

@@ -2,8 +2,8 @@
 // from it, and the slow motion of its large ornaments. The look itself is
 // temas.css under #stage[data-theme].
 //
-// Particles and fog cover the whole stage: an endless animation of them
-// would have every frame of the stage composited again. They move instead on
+// Particles and fog cover the whole stage, and any endless animation has
+// every frame of the stage composited again. They move instead on
 // the broadcast's grid of 1/6 s: an ornament whose style gives it a cycle
 // (--cycle, seconds) gets its phase --p (0 → 1, linear) six times a second,
 // and with a flicker (--blink, seconds; --blink-at, seconds ahead) also --b
@@ -13,7 +13,7 @@
 
   const B = ZB.bc;
   const TICK_MS = 1000 / 6;
-  const SELECTOR = '.th-snow, .th-lights, #floor';
+  const SELECTOR = '.th-snow, .th-lights, .th-icon, #floor';
 
   // The six confetti colours of the theme on screen (the classic ones for an
   // unknown theme or before the first update), as a fresh list.
