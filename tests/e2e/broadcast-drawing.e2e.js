@@ -99,7 +99,7 @@ test.describe('broadcast drawing', () => {
     { name: 'board counting after a reveal', steps: ROUND, act: ['reveal', 3], wait: 300 },
     { name: 'steal', steps: [...ROUND, ['strike'], ['strike'], ['strike']] },
     { name: 'waiting screen', steps: ROUND, patch: true },
-    { name: 'final screen', steps: OVER },
+    { name: 'final screen', steps: OVER, still: true },
     { name: 'Fast Money', steps: [['fmStart', { set: 0, team: 'A' }]] },
   ];
   for (const screen of SCREENS) {
@@ -115,7 +115,8 @@ test.describe('broadcast drawing', () => {
         await bc.waitForTimeout(screen.wait);
       }
       const list = await bc.evaluate(animated);
-      expect(list.length, 'something animates').toBeGreaterThan(0);
+      // (under the final screen the stage stands still)
+      if (!screen.still) expect(list.length, 'something animates').toBeGreaterThan(0);
       const others = list.filter((a) => a.props.some((p) => p !== 'transform' && p !== 'opacity'));
       expect(others).toEqual([]);
     });

@@ -96,6 +96,60 @@
     }, ms);
   };
 
+  // ---- the scenery's slow motion ----
+  // The LED dots drift 180 px right and down in 30 s; the beams swing
+  // between .55 and 1 every 9 s, the centre glow between .6 and 1 every 5 s,
+  // easing in and out. Slow changes of large layers: written six times a
+  // second, dots by whole pixels (a running animation would have them redrawn
+  // every frame). The clock stands still while a full-stage screen covers or
+  // stills the stage.
+
+  const SCENE_STEP_MS = 1000 / 6;
+
+  // cubic-bezier(.42, 0, .58, 1), the CSS ease-in-out
+  function easeInOut(x) {
+    const bez = (t, a, b) => 3 * a * t * (1 - t) * (1 - t) + 3 * b * t * t * (1 - t) + t * t * t;
+    let lo = 0;
+    let hi = 1;
+    for (let i = 0; i < 24; i++) {
+      const mid = (lo + hi) / 2;
+      if (bez(mid, 0.42, 0.58) < x) lo = mid;
+      else hi = mid;
+    }
+    return bez((lo + hi) / 2, 0, 1);
+  }
+
+  // low → 1 → low over one period, eased each way
+  function swing(t, period, low) {
+    const p = (t % period) / period;
+    return low + (1 - low) * easeInOut(p < 0.5 ? p * 2 : 2 - p * 2);
+  }
+
+  B.sceneAt = function sceneAt(t) {
+    const d = Math.floor(((t % 30000) / 30000) * 180);
+    const op = (v) => String(Math.round(v * 1000) / 1000);
+    return { led: 'translate(' + d + 'px, ' + d + 'px)', beams: op(swing(t, 9000, 0.55)), glow: op(swing(t, 5000, 0.6)) };
+  };
+
+  B.startScenery = function startScenery() {
+    let clock = 0;
+    let last = performance.now();
+    const tick = () => {
+      const t = performance.now();
+      const vp = B.el.viewport.classList;
+      if (!vp.contains('covered') && !vp.contains('frozen')) {
+        clock += t - last;
+        const v = B.sceneAt(Math.round(clock / SCENE_STEP_MS) * SCENE_STEP_MS);
+        if (B.el.led.style.transform !== v.led) B.el.led.style.transform = v.led;
+        if (B.el.beams.style.opacity !== v.beams) B.el.beams.style.opacity = v.beams;
+        if (B.el.glow.style.opacity !== v.glow) B.el.glow.style.opacity = v.glow;
+      }
+      last = t;
+      B.sceneTimer = setTimeout(tick, SCENE_STEP_MS);
+    };
+    tick();
+  };
+
   // ---- layers ----
 
   B.addLayer = function addLayer(layer) {
@@ -165,7 +219,7 @@
   };
 
   B.collect = function collect() {
-    const ids = ['viewport', 'stage', 'roundNum', 'roundType', 'poolValue', 'pool', 'nameA', 'nameB', 'scoreA', 'scoreB',
+    const ids = ['viewport', 'stage', 'led', 'beams', 'glow', 'roundNum', 'roundType', 'poolValue', 'pool', 'nameA', 'nameB', 'scoreA', 'scoreB',
       'teamA', 'teamB', 'board', 'tiles', 'question', 'qText', 'fm', 'banner', 'intro', 'xLayer', 'final', 'confetti',
       'fTitle', 'fTeam', 'fScore', 'waiting', 'wText', 'flash', 'logoTop', 'brandTop', 'logoWait', 'brandWait', 'hint',
       'fmTeam', 'fmBoard', 'fmRows', 'fmTotal', 'fmGoalV', 'fmTotalV', 'fmClock', 'fmTime', 'fmTag'];

@@ -39,6 +39,7 @@
     mirror();
     B.mainBoard.idle();
     B.startViewport();
+    B.startScenery();
 
     B.link = ZB.createLink('broadcast', onMessage);
     B.link.send('hello');
