@@ -139,7 +139,7 @@ function nativeRun(bin) {
 
 const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');
 const screen = (r) => (r ? f1(r.p50) + ' / ' + f1(r.p5) + ' (' + f1(r.ft95) + ' ms)' : '—');
-const latency = (r) => (r ? f1(r.p50) + ' / ' + f1(r.p95) + ' ms' : '—');
+const latency = (r) => (r ? f1(r.p50) + ' / ' + f1(r.p95) + ' ms (arrives ' + f1(r.arrive50) + ' / ' + f1(r.arrive95) + ')' : '—');
 
 function measure(run, bin) {
   if (run === 'chromium') return chromiumRun(bin, 1);
@@ -156,7 +156,8 @@ async function main() {
     if (BEFORE_BIN) before[run] = await measure(run, BEFORE_BIN);
   }
   if (CONFIG.off) console.log('with the broadcast CSS: ' + CONFIG.off);
-  console.log('broadcast at 1920×1080: fps p50 / p5 (frame time p95); key → repainted p50 / p95');
+  console.log('broadcast at 1920×1080: fps p50 / p5 (frame time p95); key → repainted p50 / p95 (of which key →');
+  console.log('update arrived in the broadcast p50 / p95)');
   const head = ['', 'board idle', 'counters running', 'waiting screen', 'key → repainted'];
   const rows = [];
   const row = (name, r) => [name, screen(r.idle), screen(r.counting), screen(r.waiting), latency(r.latency)];

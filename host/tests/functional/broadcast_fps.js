@@ -92,8 +92,9 @@
       hooked = true;
       const update = B.update;
       B.update = function (p) {
+        const got = now();
         update.call(this, p);
-        requestAnimationFrame(() => post({ type: 'painted', at: now() }));
+        requestAnimationFrame(() => post({ type: 'painted', got, at: now() }));
       };
     };
     hook();
@@ -120,9 +121,13 @@
   if (page === '/games/zbl/control.html') {
     const waiters = [];
     const painted = [];
+    const arrived = [];
     channel.onmessage = (ev) => {
       const m = ev.data;
-      if (m.type === 'painted') painted.push(m.at);
+      if (m.type === 'painted') {
+        painted.push(m.at);
+        arrived.push(m.got);
+      }
       waiters.slice().forEach((w) => {
         if (w.test(m)) {
           waiters.splice(waiters.indexOf(w), 1);
@@ -150,13 +155,15 @@
       window.dispatchEvent(new KeyboardEvent('keyup', { code, key, bubbles: true, cancelable: true }));
       return at;
     }
-    // A key and the broadcast's first frame after the update it caused.
-    async function pressPainted(code) {
+    // A key and the broadcast's first frame after the update it caused:
+    // [key → repainted, key → update arrived].
+    async function pressTimed(code) {
       const n = painted.length;
       const at = press(code);
       const m = await waitFor((x) => x.type === 'painted' && painted.length > n, 3000);
-      return m ? painted[n] - at : NaN;
+      return m ? [painted[n] - at, arrived[n] - at] : [NaN, NaN];
     }
+    const pressPainted = (code) => pressTimed(code);
 
     async function measure(name, mode, body) {
       post({ cmd: 'start', mode });
@@ -210,10 +217,13 @@
       // Key → repainted: reveals and undos (resets), the question on and off.
       const cycle = ['Digit2', 'Backspace', 'KeyQ', 'Digit3', 'Backspace', 'KeyQ'];
       const lat = [];
-      for (let i = 0; i < cfg.actions; i++) lat.push(await pressPainted(cycle[i % cycle.length]));
-      const ok = lat.filter((v) => Number.isFinite(v));
-      await report('latency n=' + ok.length + ' p50=' + pct(ok, 50).toFixed(1) + ' p95=' + pct(ok, 95).toFixed(1) +
-        ' max=' + (ok.length ? Math.max(...ok) : NaN).toFixed(1));
+      for (let i = 0; i < cfg.actions; i++) lat.push(await pressTimed(cycle[i % cycle.length]));
+      const ok = lat.filter((v) => Number.isFinite(v[0]));
+      const all = ok.map((v) => v[0]);
+      const got = ok.map((v) => v[1]);
+      await report('latency n=' + ok.length + ' p50=' + pct(all, 50).toFixed(1) + ' p95=' + pct(all, 95).toFixed(1) +
+        ' max=' + (ok.length ? Math.max(...all) : NaN).toFixed(1) +
+        ' arrive50=' + pct(got, 50).toFixed(1) + ' arrive95=' + pct(got, 95).toFixed(1));
 
       await sleep(1000);
       await pressPainted('KeyW');
