@@ -232,6 +232,10 @@ class Updates : public ::testing::Test {
     port_ = server_->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([] { server_->listen_after_bind(); });
+    // stop() before the loop has begun is lost and join() would wait for ever
+    while (!server_->is_running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   static void TearDownTestSuite() {
