@@ -39,6 +39,7 @@
     mirror();
     B.mainBoard.idle();
     B.startViewport();
+    B.el.viewport.classList.toggle('one-scenery', !ZB.host.launcher);
     B.startScenery();
 
     B.link = ZB.createLink('broadcast', onMessage);
