@@ -9,6 +9,8 @@
   const WAIT_NEXT_TEXT = 'Preparándonos para la siguiente ronda…';
   // the waiting screen's fade in (the stylesheet's transition)
   const WAIT_IN_MS = 700;
+  // a card's flip (.6 s in the stylesheet) and a margin
+  const SETTLE_MS = 750;
 
   const B = ZB.bc;
   const { toggle, setText, restart, int, text } = B;
@@ -90,9 +92,14 @@
       // A card turned over glows; the list board has no cards to turn.
       if (turning && B.layout !== 'lista') restart(tile.parts.hot, 'glow');
       if (reset) tile.parts.hot.classList.remove('glow');
-      // flat at once on a reset; after its flip otherwise (board.js)
+      // flat at once on a reset; after its flip otherwise (board.js), and at
+      // the latest once the flip's time is over: a page that gets no frames
+      // never hears the transition end
       if (!a.shown || turning) toggle(tile.parts.card, 'settled', false);
       else if (reset) toggle(tile.parts.card, 'settled', true);
+      if (turning) {
+        B.later(SETTLE_MS, () => { if (tile.classList.contains('shown')) toggle(tile.parts.card, 'settled', true); });
+      }
       toggle(tile, 'shown', a.shown);
       toggle(tile, 'late', a.late);
     });
