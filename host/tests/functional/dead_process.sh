@@ -48,8 +48,12 @@ kill -KILL "$panel_process"
 deadline=$((SECONDS + 20))
 until grep -q '^velmora-test: main open-game-after-death' "$log"; do
   [ $SECONDS -lt $deadline ] || fail "key press never reached the library"
-  xdotool windowactivate --sync "$library" >/dev/null 2>&1 || true
-  xdotool key --clearmodifiers o
+  # The window manager may keep the focus on the panel that just lost its
+  # process: an activation that never comes must not hang the test, and the
+  # focus is then set without it.
+  timeout 3 xdotool windowactivate --sync "$library" >/dev/null 2>&1 ||
+    timeout 3 xdotool windowfocus --sync "$library" >/dev/null 2>&1 || true
+  timeout 3 xdotool key --clearmodifiers o || true
   sleep 1
 done
 wait_log 'main open-game-after-death null'

@@ -66,7 +66,7 @@ maximised "$broadcast" && fail "broadcast opened maximised"
 deadline=$((SECONDS + 10))
 while maximised "$panel"; do
   [ $SECONDS -lt $deadline ] || fail "panel not restored"
-  xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
+  timeout 3 xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
   xdotool mousemove 960 8 click --repeat 2 --delay 80 1
   sleep 0.5
 done
@@ -75,7 +75,7 @@ xdotool windowsize "$panel" 300 200
 wait_size "$panel" 960x540
 
 # The panel's zoom keys; back at 100 the panel lets the windows close.
-xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
+timeout 3 xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers ctrl+plus
 wait_log 'zbl-panel panel-zoom 110' 5
 xdotool key --clearmodifiers ctrl+0

@@ -16,7 +16,7 @@ panel=$(windows '^Zumbalo — Panel de control$' --onlyvisible)
 deadline=$((SECONDS + 15))
 until grep -q '^velmora-test: zbl-panel sound' "$log"; do
   [ $SECONDS -lt $deadline ] || fail "no key press reached the panel"
-  xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
+  timeout 3 xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
   xdotool key --clearmodifiers d
   sleep 1
 done

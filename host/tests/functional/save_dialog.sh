@@ -28,7 +28,7 @@ accept() {
     [ $SECONDS -lt $deadline ] || fail "the Save dialog did not accept ($1)"
     grep -q "^velmora-test: $1 save-error" "$log" && fail "save failed ($1)"
     sleep 1
-    xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
+    timeout 3 xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
     xdotool key --clearmodifiers Return
   done
 }
