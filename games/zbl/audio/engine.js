@@ -14,6 +14,9 @@
 //   hidden          () => boolean: the panel window is hidden (default: the
 //                   page's document.hidden); the music looks further ahead
 //   warn            where a failing theme kit is reported, once per cue
+//   media           how recorded sounds load and play (ZB.soundMedia());
+//                   none: no files and no uploads, every cue synthesized
+//   uploads         the store of uploaded sounds (default ZB.soundUploadStore())
 (function (ZB) {
   'use strict';
 
@@ -134,6 +137,8 @@
     const factory = o.context ? () => o.context : typeof o.contextFactory === 'function' ? o.contextFactory : liveFactory();
     const hidden = typeof o.hidden === 'function' ? o.hidden : pageHidden;
     const warn = typeof o.warn === 'function' ? o.warn : consoleWarn;
+    const media = isRecord(o.media) ? o.media : null;
+    const store = 'uploads' in o ? o.uploads : typeof ZB.soundUploadStore === 'function' ? ZB.soundUploadStore() : null;
 
     const options = loadOptions(storage);
     let ctx = null;
@@ -381,22 +386,20 @@
       p.linearRampToValueAtTime(1, t + hd + 1.2);
       duckLevel = target;
       duckEnd = Math.max(duckEnd, t + hd);
+      if (files) files.duck(target, hd);
     }
 
-    // --- what later work fills in ------------------------------------------
+    // --- recorded sounds (files.js) ------------------------------------------
+    let files = null;
     // A replacement file or upload for a cue under the current theme.
-    function fileFor(_cue) {
-      return null;
-    }
-    function playFile(_file) {}
-    function stopFileEffects() {}
-    // A music file for a cue: its PlayingTrack once the file player exists.
-    function startFileTrack(_cue, _key, _file, _preview) {
-      return null;
-    }
-    function stopFileTrack(_track) {}
+    const fileFor = (cue) => (files ? files.fileFor(cue) : null);
+    const playFile = (file) => files && files.playEffect(file);
+    const stopFileEffects = () => files && files.stopEffects();
+    // A music file for a cue: its PlayingTrack, which has no fade pair.
+    const startFileTrack = (cue, key, file, preview) => (files ? files.startTrack(cue, key, file, preview) : null);
+    const stopFileTrack = (track) => files && files.stopTrack(track);
     // Each theme's sound folder is looked at once.
-    function probeTheme(_id) {}
+    const probeTheme = (id) => files && files.probeTheme(id);
 
     function kitRecipe(cue) {
       const k = own(kits, theme) ? kits[theme] : null;
@@ -711,6 +714,7 @@
       options.volume = clamp01(v);
       saveOptions();
       if (g) g.master.gain.setTargetAtTime(options.volume, ctx.currentTime, 0.05);
+      if (files) files.volumeChanged();
     }
 
     function setEnabled(which, on) {
@@ -761,8 +765,30 @@
       }
     }
 
+    if (typeof ZB.soundFiles === 'function') {
+      files = ZB.soundFiles({
+        media, store, later, alias: ALIAS,
+        theme: () => theme,
+        kitHas: (id) => (id.startsWith('musica-') ? !!kitTrack(id.slice('musica-'.length)) : !!kitRecipe(id)),
+        volume: () => options.volume,
+        applyMusic,
+      });
+    }
+    const noFiles = () => Promise.reject(new Error('Este navegador no permite guardar archivos'));
+
     return Object.freeze({
       MUSIC_LEVEL, SFX_LEVEL, DUCK, ALIAS, kit,
+      MAX_UPLOAD: ZB.SOUND_MAX_UPLOAD,
+      ids: () => (ZB.SOUND_FILE_IDS || []).slice(),
+      sourceOf: (id) => (files ? files.sourceOf(id) : { kind: 'generado', scope: null, name: null, of: null }),
+      replaced: () => (files ? files.replaced() : []),
+      uploadedCount: () => (files ? files.uploadedCount() : 0),
+      uploadsList: () => (files ? files.uploadsList() : []),
+      onUploadsChange: (fn) => { if (files) files.onUploadsChange(fn); },
+      // promises: resolve true, or reject with an Error whose message is the
+      // operator's notice
+      upload: (id, scope, file) => (files ? files.upload(id, scope, file) : noFiles()),
+      removeUpload: (id, scope) => (files ? files.removeUpload(id, scope) : noFiles()),
       unlock,
       unlocked: running,
       get: (key) => (own(options, key) ? options[key] : undefined),

@@ -1,8 +1,9 @@
 // The panel's one engine, alive as long as the window. It makes its audio
 // context on the first unlock; the options are read now, so the audio card
-// shows them before any sound can play.
+// shows them before any sound can play. It alone looks for the operator's
+// sound files and uploads: engines made for renders and tests do not.
 (function (ZB) {
   'use strict';
 
-  ZB.Sound = ZB.createSound();
+  ZB.Sound = ZB.createSound({ media: typeof ZB.soundMedia === 'function' ? ZB.soundMedia() : null });
 })(globalThis.ZB = globalThis.ZB || {});
