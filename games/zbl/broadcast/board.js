@@ -114,6 +114,8 @@
       tiles.push(tile);
       frag.appendChild(tile);
     }
+    // rows typing on the old board show their whole text as they go
+    if (ZB.bcTyping) ZB.bcTyping.stopAll();
     B.el.tiles.replaceChildren(frag);
     B.tiles = tiles;
     B.boardKey = key;

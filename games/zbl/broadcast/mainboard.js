@@ -76,7 +76,8 @@
 
   function renderBoard(s, reset) {
     const q = ZB.isRecord(s.q) ? s.q : null;
-    B.buildBoard(q);
+    // a row already shown on the board before a rebuild is not typed again
+    const rebuilt = B.buildBoard(q);
     const answers = ZB.bcBoard.answersOf(q);
     B.tiles.forEach((tile, i) => {
       const a = answers[i];
@@ -92,6 +93,8 @@
       // A card turned over glows; the list board has no cards to turn.
       if (turning && B.layout !== 'lista') restart(tile.parts.hot, 'glow');
       if (reset) tile.parts.hot.classList.remove('glow');
+      if (!a.shown) ZB.bcTyping.stop(tile);
+      else if (turning && B.layout === 'lista' && !rebuilt) ZB.bcTyping.start(tile);
       // flat at once on a reset; after its flip otherwise (board.js), and at
       // the latest once the flip's time is over: a page that gets no frames
       // never hears the transition end
