@@ -1,0 +1,148 @@
+'use strict';
+// Attract mode ("Modo animado"): which parts of the stage loop, with what
+// period and phase, drawn by transform and opacity alone; the final screen's
+// 18 s alternation with the animated board; and pictures of the loops at
+// their peaks (test-results/themes/attract-*.png).
+const { test, expect } = require('@playwright/test');
+const path = require('node:path');
+const { openRig } = require('./helpers/broadcast-rig');
+
+const OUT = path.join(__dirname, '..', '..', 'test-results', 'themes');
+const TEAMS = { A: { name: 'Leones', score: 10 }, B: { name: 'Águilas', score: 0 } };
+const OVER = [['startRound'], ['reveal', 1], ['play', 'A'], ['reveal', 2], ['awardTo', 'B'], ['endGame']];
+const FM = [['fmStart', { set: 0, team: 'A' }]];
+
+// Every running animation of the stage: where, which, period, delay, and the
+// properties it changes.
+function loops() {
+  return document.getAnimations().filter((a) => a.playState === 'running' && /^at-/.test(a.animationName)).map((a) => {
+    const t = a.effect.target;
+    const props = new Set();
+    a.effect.getKeyframes().forEach((k) => Object.keys(k).forEach((p) => {
+      if (!['offset', 'computedOffset', 'easing', 'composite'].includes(p)) props.add(p);
+    }));
+    let where = t.id ? '#' + t.id : t.classList[0];
+    if (t.closest('.team') && !t.id) where = t.closest('.team').id + ' ' + where;
+    const timing = a.effect.getComputedTiming();
+    return {
+      where: where + (a.effect.pseudoElement || ''), name: a.animationName, period: timing.duration,
+      delay: Math.round(timing.delay), props: [...props].sort().join(','),
+    };
+  });
+}
+
+const pick = (list, where, name) => list.filter((l) => l.where === where && (!name || l.name === name)).map((l) => [l.period, l.delay]);
+
+test.describe('attract mode', () => {
+  test('before the game, at game over and in Fast Money: each part loops with its period and phase, by transform and opacity only', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    const situations = [
+      { name: 'before the game', steps: [], theme: 'clasico' },
+      { name: 'before the game, Retro list', steps: [], theme: 'retro' },
+      { name: 'game over', steps: OVER, theme: 'navidad', champ: 'teamB' },
+      { name: 'Fast Money before the clock', steps: FM, theme: 'halloween', fm: true },
+    ];
+    for (const sit of situations) {
+      await rig.start({ teams: TEAMS, theme: sit.theme }, sit.steps, { attract: true });
+      const list = await bc.evaluate(loops);
+      const label = sit.name;
+      expect(list.filter((l) => !/^(opacity|transform)$/.test(l.props)), label).toEqual([]);
+      if (sit.fm) {
+        // the light runs down player 1's column and back up player 2's: 0.3 s a step, points 0.12 s later
+        const n = 5;
+        const want = [];
+        for (let i = 0; i < n; i++) {
+          for (const p of [0, 1]) {
+            const ci = p === 0 ? i : 2 * n - 1 - i;
+            want.push([2400, ci * 300], [2400, ci * 300 + 120]);
+          }
+        }
+        expect(pick(list, 'fmc::after', 'at-light'), label).toEqual(want);
+        expect(pick(list, '#fmBoard::before'), label).toEqual([[2400, 0]]);
+        expect(pick(list, '#fmTotalV::after'), label).toEqual([[2400, 0]]);
+        expect(pick(list, 'fc-face::after'), label).toEqual([[2400, 1200]]);
+        expect(pick(list, 'tb-frame::after'), label).toEqual([[2400, 0], [2400, 1200], [2400, 0], [2400, 1200]]);
+        continue;
+      }
+      // down the left column, up the right one
+      expect(pick(list, 'tile::after', 'at-light'), label).toEqual([0, 1, 2, 3, 7, 6, 5, 4].map((ci) => [2400, ci * 300]));
+      expect(pick(list, '#board::before'), label).toEqual([[2400, 0]]);
+      expect(pick(list, 'tb-frame::after'), label).toEqual([[2400, 0], [2400, 1200]]);
+      expect(pick(list, '#logoTopBox'), label).toEqual([[2400, 0]]);
+      expect(pick(list, '#logoTopBox::before'), label).toEqual([[2400, 0]]);
+      expect(pick(list, '#pool'), label).toEqual([[1200, 0]]);
+      expect(pick(list, '#pool::after'), label).toEqual([[1200, 0]]);
+      expect([...pick(list, 'teamA strike::after'), ...pick(list, 'teamB strike::after')], label)
+        .toEqual([0, 200, 400, 1200, 1400, 1600].map((d) => [2400, d]));
+      expect(pick(list, '#scoreA::after'), label).toEqual([[2400, 0]]);
+      expect(pick(list, '#scoreB::after'), label).toEqual([[2400, 1200]]);
+      for (const [team, delay] of [['teamA', 0], ['teamB', 1200]]) {
+        if (team === sit.champ) {
+          // the champion's own faster loop replaces the team loop
+          expect(pick(list, '#' + team), label + ' champion').toEqual([[1200, delay]]);
+          expect(pick(list, team + ' t-glow'), label + ' champion').toEqual([[1200, delay]]);
+          expect(pick(list, '#' + team + '::before'), label + ' champion').toEqual([[1200, 0]]);
+        } else {
+          expect(pick(list, '#' + team, 'at-team'), label + ' ' + team).toEqual([[2400, delay]]);
+          expect(pick(list, team + ' t-glow'), label + ' ' + team).toEqual([[2400, delay]]);
+        }
+      }
+    }
+    // off again once a round starts
+    await rig.start({ teams: TEAMS }, [['startRound']], { attract: true });
+    expect(await bc.evaluate(loops)).toEqual([]);
+  });
+
+  test('with the result up, the final screen stays about 8.6 s, is away about 7.6 s, in an 18 s loop; the board keeps moving', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    await rig.start({ teams: TEAMS }, OVER, { attract: true });
+    await expect(bc.locator('#viewport')).toHaveClass(/\bfrozen\b/);
+    const got = await bc.evaluate(() => {
+      const fin = document.getElementById('final');
+      const a = fin.getAnimations().find((x) => x.animationName === 'at-post');
+      a.pause();
+      const at = (ms) => {
+        a.currentTime = ms;
+        return Math.round(Number(getComputedStyle(fin).opacity) * 100) / 100;
+      };
+      const times = [0, 8640, 9000, 9360, 12000, 16920, 17280, 17640, 18000 + 8600];
+      const board = document.querySelector('.tile').getAnimations({ subtree: true }).map((x) => x.playState);
+      return { period: a.effect.getComputedTiming().duration, opacity: times.map(at), board };
+    });
+    expect(got.period).toBe(18000);
+    // 0–48 % (8.64 s) visible, fading out to 52 %, away to 94 % (7.56 s), back by 98 %
+    expect(got.opacity).toEqual([1, 1, 0.5, 0, 0, 0, 0.5, 1, 1]);
+    expect(got.board).toContain('running');
+    // without attract mode the final screen simply stays
+    await rig.start({ teams: TEAMS }, OVER, { attract: false });
+    expect(await bc.evaluate(() => document.getElementById('final').getAnimations().map((a) => a.animationName))).not.toContain('at-post');
+  });
+});
+
+// The loops held at moments when several peak, for looking at by eye.
+test.describe('attract pictures', () => {
+  const SHOTS = [
+    { name: 'start', steps: [], at: [500, 1700] },
+    { name: 'fm', steps: FM, at: [600, 1800] },
+    { name: 'over', steps: OVER, at: [600, 1800], post: 12000 },
+  ];
+  for (const theme of ['clasico', 'retro', 'mexicana']) {
+    test(theme, async ({ context }) => {
+      const rig = await openRig(context);
+      const bc = await rig.openBroadcast();
+      for (const shot of SHOTS) {
+        await rig.start({ teams: TEAMS, theme }, shot.steps, { attract: true });
+        await bc.waitForTimeout(1200);
+        for (const t of shot.at) {
+          await bc.evaluate(([ms, post]) => document.getAnimations().forEach((a) => {
+            a.pause();
+            a.currentTime = a.animationName === 'at-post' ? post : ms;
+          }), [t, shot.post || 0]);
+          await bc.screenshot({ path: path.join(OUT, `attract-${theme}-${shot.name}-${t}.png`) });
+        }
+      }
+    });
+  }
+});
