@@ -23,6 +23,8 @@
   ZB.startBroadcast = function startBroadcast() {
     const B = ZB.bc;
     B.collect();
+    // the show's name and logo, before anything is seen
+    if (B.brand) B.brand.apply();
     [B.el.logoTop, B.el.logoWait].forEach((img) => {
       img.addEventListener('error', () => img.classList.add('missing'));
       img.addEventListener('load', () => img.classList.remove('missing'));

@@ -1,0 +1,61 @@
+// The show's branding on the broadcast: the window title, the top logo and
+// the waiting-screen logo, read again from the shared store at start and
+// whenever the panel says it changed (an effect of type "brand") or the
+// store says so.
+(function (ZB) {
+  'use strict';
+
+  const B = (ZB.bc = ZB.bc || {});
+
+  // Each logo place: its image, its text logo, its own picture and the
+  // text logo's base size.
+  const PLACES = [
+    { img: 'logoTop', text: 'brandTop', own: 'img/ZBLv.png', base: 108 },
+    { img: 'logoWait', text: 'brandWait', own: 'img/cooldownlog.png', base: 170 },
+  ];
+
+  function apply() {
+    const Brand = ZB.Brand;
+    if (!Brand) return;
+    const rec = Brand.load();
+    const name = Brand.showName(rec);
+    const logo = Brand.logoFor(rec);
+    document.title = name + ' — Broadcast';
+    B.toggle(B.el.stage, 'brand-own', logo.mode === 'imagen');
+    PLACES.forEach((p) => {
+      const img = B.el[p.img];
+      const text = B.el[p.text];
+      if (!img || !text) return;
+      const asText = logo.mode === 'texto';
+      img.hidden = asText;
+      text.hidden = !asText;
+      if (asText) {
+        B.setText(text, name);
+        const px = Brand.textSize(name, p.base) + 'px';
+        if (text.style.fontSize !== px) text.style.fontSize = px;
+      } else {
+        // the same picture is not loaded again
+        B.setAttr(img, 'src', logo.mode === 'imagen' ? logo.src : p.own);
+      }
+      B.setAttr(img, 'alt', name);
+    });
+  }
+
+  B.brand = { apply };
+
+  // The panel's message can arrive before its write to the shared store has
+  // reached this window; the store's own change event follows the write.
+  if (typeof window !== 'undefined') {
+    window.addEventListener('storage', (ev) => {
+      if (ev.key === null || (ZB.Brand && ev.key === ZB.Brand.KEY)) apply();
+    });
+  }
+
+  B.addLayer({
+    render() {},
+    effect(fx) {
+      if (fx && fx.type === 'brand') apply();
+    },
+    reset() {},
+  });
+})(globalThis.ZB = globalThis.ZB || {});
