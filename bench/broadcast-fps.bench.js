@@ -1,7 +1,10 @@
 'use strict';
 // Broadcast frame rate at 1920×1080: the board idle (a round in play), the
 // counters running, the waiting screen; and key in the panel → broadcast
-// repainted. In headless chromium, in chromium with the CPU slowed 4×, and
+// repainted. Then every theme's board in play and waiting screen, the strike
+// sequence up to the steal (Xs, shake, banner), and the winner screen with
+// attract mode on: its final up (confetti) and, later in its loop, away with
+// the animated board under it. In headless chromium, in chromium with the CPU slowed 4×, and
 // in the launcher's native window under Xvfb. One page script measures all
 // three (host/tests/functional/broadcast_fps.js): it counts animation frames
 // in the broadcast page. Prints figures only, beside the figures measured
@@ -9,6 +12,7 @@
 //
 //   BENCH_RUNS=chromium,throttled,native   which runs (default: all three)
 //   BENCH_SECONDS=6 BENCH_ACTIONS=300      length of each screen, key presses
+//   BENCH_THEMES=0 BENCH_THEME_SECONDS=4   skip the theme screens; their length
 //   BENCH_OFF='#led { display: none }'     CSS added to the broadcast (to
 //                                          weigh one layer at a time)
 //   BENCH_BEFORE_BIN=path                  also measure that build, each run
@@ -30,7 +34,10 @@ const CONFIG = {
   actions: Number(process.env.BENCH_ACTIONS) || 300,
   cycles: Number(process.env.BENCH_CYCLES) || 6,
   off: process.env.BENCH_OFF || '',
+  themes: process.env.BENCH_THEMES !== '0',
+  themeSeconds: Number(process.env.BENCH_THEME_SECONDS) || 4,
 };
+const THEMES = ['clasico', 'navidad', 'retro', 'babyshower', 'halloween', 'mexicana'];
 
 // Measured when the work on the frame rate began (issue 12; chromium, native).
 const ISSUE = {
@@ -167,6 +174,27 @@ async function main() {
     const b = ISSUE[run];
     if (b) rows.push(['  before (issue 12)', b.idle, b.counting, b.waiting, b.latency + ' ms']);
   }
+  table(head, rows);
+  if (!CONFIG.themes) return;
+
+  // one row per theme screen, one column per run
+  const names = RUNS.map((run) => ({ chromium: 'chromium', throttled: 'chromium 4× CPU', native: 'native (Xvfb)' }[run]));
+  const screens = [
+    ...THEMES.flatMap((id) => [['play_' + id, id + ': board in play'], ['waiting_' + id, id + ': waiting screen']]),
+    ['strikes', 'three strikes up to the steal'], ['winner', 'winner, attract mode, final up'],
+    ['attractpost', 'winner, attract mode, final away'],
+  ];
+  const themeRows = [];
+  for (const [key, label] of screens) {
+    themeRows.push([label, ...RUNS.map((run) => screen(results[run][key]))]);
+    if (BEFORE_BIN) themeRows.push(['  before (same run)', ...RUNS.map((run) => screen(before[run][key]))]);
+  }
+  console.log('');
+  console.log('theme screens: fps p50 / p5 (frame time p95)');
+  table(['', ...names], themeRows);
+}
+
+function table(head, rows) {
   const widths = head.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
   const line = (cells) => cells.map((c, i) => c.padEnd(widths[i])).join('  ');
   console.log(line(head));

@@ -7,7 +7,9 @@
 // through the console elsewhere. Settings come in globalThis.__fpsConfig.
 (function () {
   'use strict';
-  const cfg = Object.assign({ seconds: 6, actions: 300, cycles: 6, off: '', fullscreen: true }, globalThis.__fpsConfig || {});
+  const cfg = Object.assign({
+    seconds: 6, actions: 300, cycles: 6, off: '', fullscreen: true, themes: false, themeSeconds: 4, strikeCycles: 2,
+  }, globalThis.__fpsConfig || {});
   const bridge = window.velmora;
   const page = location.pathname;
   const now = () => performance.timeOrigin + performance.now();
@@ -230,7 +232,50 @@
       await sleep(2000);
       await measure('waiting', 'all', () => sleep(cfg.seconds * 1000));
       await pressPainted('KeyW');
+      if (cfg.themes) await themeScreens();
       await report('done');
+    }
+
+    // Every theme's board in play and waiting screen; the strike sequence up
+    // to the steal; the winner screen with attract mode, its final up (with
+    // confetti) and then away with the animated board.
+    async function themeScreens() {
+      const P = window.ZB.Panel;
+      const secs = cfg.themeSeconds * 1000;
+      for (const th of window.ZB.THEMES) {
+        P.chooseTheme(th.id);
+        await sleep(1500);
+        await measure('play_' + th.id, 'all', () => sleep(secs));
+        await pressPainted('KeyW');
+        await sleep(1500);
+        await measure('waiting_' + th.id, 'all', () => sleep(secs));
+        await pressPainted('KeyW');
+      }
+      P.chooseTheme('clasico');
+      await sleep(1500);
+
+      await measure('strikes', 'all', async () => {
+        for (let i = 0; i < cfg.strikeCycles; i++) {
+          for (let k = 0; k < 3; k++) {
+            P.strike();
+            await sleep(k < 2 ? 1600 : 4600);
+          }
+          for (let k = 0; k < 3; k++) await pressPainted('Backspace');
+          await sleep(500);
+        }
+      });
+
+      P.cfg().attract = true;
+      P.act('awardTo', 'A');
+      P.act('endGame');
+      await sleep(1500);
+      await measure('winner', 'all', () => sleep(Math.min(secs, 6500)));
+      // the final screen's loop: away from 52 % to 94 % of 18 s after the game's end
+      await sleep(Math.max(0, 9600 - 1500 - Math.min(secs, 6500)));
+      await measure('attractpost', 'all', () => sleep(Math.min(secs, 6000)));
+      P.cfg().attract = false;
+      await pressPainted('Backspace');
+      await pressPainted('Backspace');
     }
 
     const begin = () => {
