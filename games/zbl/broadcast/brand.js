@@ -1,7 +1,6 @@
 // The show's branding on the broadcast: the window title, the top logo and
 // the waiting-screen logo, read again from the shared store at start and
-// whenever the panel says it changed (an effect of type "brand") or the
-// store says so.
+// whenever the panel says it changed (an effect of type "brand").
 (function (ZB) {
   'use strict';
 
@@ -41,20 +40,43 @@
     });
   }
 
-  B.brand = { apply };
+  B.brand = { apply: () => applyStored() };
 
-  // The panel's message can arrive before its write to the shared store has
-  // reached this window; the store's own change event follows the write.
+  function storedText() {
+    try {
+      return localStorage.getItem(ZB.Brand.KEY);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The panel writes, then sends its message; the message can arrive before
+  // the write has reached this window. A message that finds the record
+  // applied last has come first: the change of the store that follows is
+  // applied then. A write without a message (an image mode still waiting for
+  // its image) is not shown.
+  const WRITE_WAIT_MS = 1500;
+  let shownText;
+  let awaitUntil = 0;
+  function applyStored() {
+    shownText = storedText();
+    apply();
+  }
   if (typeof window !== 'undefined') {
     window.addEventListener('storage', (ev) => {
-      if (ev.key === null || (ZB.Brand && ev.key === ZB.Brand.KEY)) apply();
+      if (!ZB.Brand || (ev.key !== null && ev.key !== ZB.Brand.KEY)) return;
+      if (Date.now() > awaitUntil) return;
+      awaitUntil = 0;
+      applyStored();
     });
   }
 
   B.addLayer({
     render() {},
     effect(fx) {
-      if (fx && fx.type === 'brand') apply();
+      if (!fx || fx.type !== 'brand' || !ZB.Brand) return;
+      awaitUntil = storedText() === shownText ? Date.now() + WRITE_WAIT_MS : 0;
+      applyStored();
     },
     reset() {},
   });

@@ -256,6 +256,8 @@
         if (!core.saveFm(gi, qi, q)) ui.toast('Aviso: no se pudieron guardar las preguntas de Dinero rápido');
       },
       send: (type, payload) => link.send(type, payload),
+      // the show's name and logo in the title and header, read again
+      applyBrand: () => applyBrand(),
       toast: (t) => ui.toast(t),
       confirm: (t) => ui.confirm(t),
       esc,

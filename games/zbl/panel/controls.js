@@ -76,6 +76,8 @@
     { id: 'btnBroadcast', run: (P) => P.openBroadcast() },
     // the settings dialog, a DOM file of its own (absent in Node); no key
     { id: 'btnSettings', run: () => { if (ZB.Settings) ZB.Settings.open(); } },
+    // the personalization window, likewise
+    { id: 'btnPersonalize', run: () => { if (ZB.Personalize) ZB.Personalize.open(); } },
     { id: 'btnSfx', run: (P) => P.toggleAudio('sfx') },
     { id: 'btnMusic', run: (P) => P.toggleAudio('music') },
     { id: 'btnCut', run: (P) => P.cutEffects() },
