@@ -291,3 +291,45 @@ test('without the engine\'s upload interface the sound rows are shown disabled',
   await page.click('#brDone');
   expect(errors).toEqual([]);
 });
+
+// A short 16-bit mono WAV of a tone.
+function wav(seconds = 0.3, rate = 8000) {
+  const n = Math.round(seconds * rate);
+  const b = Buffer.alloc(44 + n * 2);
+  b.write('RIFF', 0);
+  b.writeUInt32LE(36 + n * 2, 4);
+  b.write('WAVEfmt ', 8);
+  b.writeUInt32LE(16, 16);
+  b.writeUInt16LE(1, 20);
+  b.writeUInt16LE(1, 22);
+  b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * 2, 28);
+  b.writeUInt16LE(2, 32);
+  b.writeUInt16LE(16, 34);
+  b.write('data', 36);
+  b.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++) b.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  return b;
+}
+
+test('with the game\'s own engine a sound is uploaded and removed', async ({ page }) => {
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto('/games/zbl/control.html');
+  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await openWindow(page);
+  const row = page.locator('.snd-row[data-cue="strike"]');
+  await expect(row.locator('.snd-up')).toBeEnabled();
+  await expect(row.locator('.snd-src')).toHaveText('Original');
+  await expect(page.locator('.snd-row[data-cue="especificar"] .snd-src')).toHaveText('Igual que «Respuesta repetida»');
+  await row.locator('.snd-up').click();
+  await page.setInputFiles('#sndFile', { name: 'zumbido.wav', mimeType: 'audio/wav', buffer: wav() });
+  await expect(row.locator('.snd-src')).toHaveText('Tuyo: zumbido.wav');
+  await expect(row.locator('.snd-up')).toHaveText('Cambiar…');
+  await page.locator('#brandDlg .dlg').evaluate((d) => { d.scrollTop = d.scrollHeight; });
+  await page.screenshot({ path: path.join(OUT, 'ventana-sonidos.png'), animations: 'disabled' });
+  await row.locator('.snd-del').click();
+  await expect(row.locator('.snd-src')).toHaveText('Original');
+  await expect(row.locator('.snd-del')).toBeDisabled();
+  expect(errors).toEqual([]);
+});
