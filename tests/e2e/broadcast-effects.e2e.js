@@ -38,6 +38,7 @@ function look() {
     banner: on(banner, 'run') ? [$('bTitle').textContent, getComputedStyle($('bSub')).display === 'none' ? '' : $('bSub').textContent] : null,
     bannerColour: getComputedStyle($('bTitle')).color,
     bannerMs: banner.style.getPropertyValue('--dur'),
+    bannerFits: ['bTitle', 'bSub'].every((id) => $(id).scrollWidth <= 1920),
     marks: [...$('xLayer').children].map((m) => getComputedStyle(m).animationDelay),
     xglow: on($('board'), 'xglow'),
     xglowOpacity: getComputedStyle(document.querySelector('#board > .fx-xglow')).opacity,
@@ -53,7 +54,8 @@ const seen = (bc) => bc.evaluate(look);
 
 // Stops every running animation at `ms` of its own time, for a steady picture.
 async function freeze(bc, ms) {
-  await bc.evaluate((t) => document.getAnimations().forEach((a) => { a.pause(); a.currentTime = t; }), ms);
+  await bc.evaluate((t) => document.getAnimations().filter((a) => a.playState === 'running')
+    .forEach((a) => { a.pause(); a.currentTime = t; }), ms);
 }
 
 async function shot(bc, name) {
@@ -89,7 +91,7 @@ test.describe('broadcast effects', () => {
   // Slots with an answer light up in slot order, 110 ms apart, from `from`.
   const cascades = [
     { name: 'a new round, after its intro (top boxes at 2.0 s)', steps: [], act: ['startRound'], from: 2200, answers: 4, boxes: 2000 },
-    { name: '"ANIMAR TABLERO" on a question of 5 answers', steps: [['startRound']], answers: 5, act: ['animate'], from: 0 },
+    { name: '"ANIMAR TABLERO" on a question of 5 answers', steps: [['startRound']], answers: 5, act: ['animate'], from: 0, pic: 'cascade' },
     { name: 'a restarted round', steps: [['startRound'], ['reveal', 1]], act: ['resetRound'], from: 0, answers: 4 },
     { name: 'a question replaced in the face-off', steps: [['startRound']], act: ['setQuestion', { g: 0, r: 2 }], from: 0, answers: null },
   ];
@@ -119,6 +121,13 @@ test.describe('broadcast effects', () => {
       for (let k = 1; k <= n; k++) {
         await to(c.from + 110 * (k - 1) + 5);
         expect((await seen(bc)).waves, `${c.name}: slot ${k}`).toEqual(lit(k));
+      }
+      if (c.pic) {
+        // (the first case's intro is still on in real time)
+        await bc.evaluate(() => document.getElementById('intro').classList.remove('run'));
+        await freeze(bc, 300);
+        await shot(bc, c.pic);
+        await bc.evaluate(() => document.getAnimations().forEach((a) => a.play()));
       }
       await to(c.from + 110 * n + 1000);
       expect((await seen(bc)).waves, c.name + ': only the slots with an answer').toEqual(lit(n));
@@ -202,6 +211,9 @@ test.describe('broadcast effects', () => {
 
   const banners = [
     { name: '"¡A JUGAR!"', steps: [['startRound'], ['reveal', 1]], act: ['play', 'B'], want: ['¡A JUGAR!', 'Las Águilas'], colour: TEAM_B, ms: '2200ms' },
+    { name: 'a steal chance for a name of 40 letters (set smaller to fit the band)', steps: [...OPEN, ['strike'], ['strike']], act: ['strike'],
+      teams: { A: { name: 'Pumas', score: 0 }, B: { name: 'Los Invencibles Campeones del Barrio Alto', score: 0 } }, wait: 1460,
+      want: ['¡ROBO!', 'Oportunidad para Los Invencibles Campeones del Barrio Alto'], colour: RED, ms: '3000ms' },
     { name: 'a repeated answer', steps: OPEN, act: ['dupe'], want: ['¡REPETIDA!', ''], colour: ORANGE, ms: '1800ms' },
     { name: 'time', steps: OPEN, act: ['time'], want: ['¡TIEMPO!', ''], colour: RED, ms: '1800ms' },
     { name: 'Fast Money time over', steps: [['fmStart', { set: 0, team: 'A' }], ['fmTimer', 'start']], act: ['fmTimeUp'],
@@ -217,13 +229,14 @@ test.describe('broadcast effects', () => {
     const errors = [];
     bc.on('pageerror', (e) => errors.push(String(e)));
     for (const c of banners) {
-      await rig.start(NAMES, c.steps);
+      await rig.start({ ...NAMES, ...(c.teams ? { teams: c.teams } : {}) }, c.steps);
       await bc.evaluate(() => document.getElementById('banner').classList.remove('run'));
       if (c.act) await rig.act(...c.act);
       else await rig.patch(() => {}, { fx: c.fx });
+      if (c.wait) await bc.clock.runFor(c.wait);
       const got = await seen(bc);
       expect(got.banner, c.name).toEqual(c.want);
-      if (c.want) expect([got.bannerColour, got.bannerMs], c.name).toEqual([c.colour, c.ms]);
+      if (c.want) expect([got.bannerColour, got.bannerMs, got.bannerFits], c.name).toEqual([c.colour, c.ms, true]);
       if (c.tag) expect(got.tag, c.name).toEqual(c.tag);
       await bc.clock.runFor(2300);
     }
@@ -249,5 +262,88 @@ test.describe('broadcast effects', () => {
     await bc.clock.runFor(1000);
     await rig.patch(() => {}, { reset: true });
     expect((await seen(bc)).tag).toEqual(['JUGADOR 1', false]);
+  });
+
+  test('effects animate only transform and opacity', async ({ context }) => {
+    const { rig, bc } = await setup(context, [...OPEN, ['strike'], ['strike']]);
+    const others = () => bc.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running' && a instanceof CSSAnimation)
+      .map((a) => ({ name: a.animationName, props: [...new Set(a.effect.getKeyframes().flatMap((k) => Object.keys(k)))] }))
+      .filter((a) => a.props.some((p) => !['offset', 'computedOffset', 'easing', 'composite', 'transform', 'opacity'].includes(p))));
+    const moments = [
+      ['the third strike', () => rig.act('strike'), 0],
+      ['the steal banner', null, 1460],
+      ['the stolen round\'s win', () => rig.act('reveal', 4), 1110],
+      ['the next round\'s intro', () => rig.act('startRound'), 0],
+      ['the top boxes and the cascade', null, 2210],
+    ];
+    for (const [name, act, wait] of moments) {
+      if (act) await act();
+      if (wait) await bc.clock.runFor(wait);
+      expect(await others(), name).toEqual([]);
+    }
+  });
+
+  // Game over with A ahead, B ahead by nothing, and the Fast Money endings.
+  const OVER = [...OPEN, ['awardTo', 'A']];
+  const finals = [
+    { name: 'a winner, Christmas theme', theme: 'navidad', steps: OVER, act: ['endGame'], confetti: true, pic: 'confetti' },
+    { name: 'a tie', theme: 'navidad', steps: OVER, scoreB: 120, act: ['endGame'], confetti: false },
+    { name: 'Fast Money won', theme: 'clasico', steps: [['fmStart', { set: 0, team: 'A' }]], fm: 'win', confetti: true },
+    { name: 'Fast Money lost', theme: 'clasico', steps: [['fmStart', { set: 0, team: 'A' }]], fm: 'lose', confetti: false },
+  ];
+  test('confetti: only for a winner, 200 pieces in the theme\'s colours, one frame loop, gone with the final screen', async ({ context }) => {
+    const { rig, bc } = await setup(context);
+    const conf = () => bc.evaluate(() => {
+      const c = ZB.bc.confetti;
+      return { running: c.running(), n: c.parts.length, colours: [...new Set(c.parts.map((p) => p.c))].sort(),
+        above: c.parts.every((p) => p.y >= -1100 && p.y < 0) };
+    });
+    // how many frames' worth each piece falls in `ms` (all alike with one loop)
+    const frames = async (ms) => {
+      const before = await bc.evaluate(() => ZB.bc.confetti.parts.map((p) => [p.y, p.vy]));
+      await bc.clock.runFor(ms);
+      const after = await bc.evaluate(() => ZB.bc.confetti.parts.map((p) => p.y));
+      const k = new Set(before.filter(([y], i) => after[i] > y && after[i] < 1100 && y > -1100)
+        .map(([y, vy], i) => Math.round((after[i] - y) / vy)));
+      return [...k];
+    };
+    const painted = () => bc.evaluate(() => {
+      const d = document.getElementById('confetti').getContext('2d').getImageData(0, 0, 1920, 1080).data;
+      for (let i = 3; i < d.length; i += 4) if (d[i]) return true;
+      return false;
+    });
+    for (const c of finals) {
+      await rig.start({ ...NAMES, theme: c.theme }, c.steps);
+      if (c.scoreB) await rig.patch((s) => { s.teams.B.score = 120; }, { reset: true });
+      if (c.act) await rig.act(...c.act);
+      else await rig.patch(new Function('s', `Object.assign(s.fm, { phase: 'END', result: '${c.fm}', showResult: true });`));
+      await expect(bc.locator('#final'), c.name).toHaveClass(/\bon\b/);
+      const got = await conf();
+      expect(got.running, c.name).toBe(c.confetti);
+      if (!c.confetti) {
+        await bc.clock.runFor(500);
+        expect(await painted(), c.name + ': nothing drawn').toBe(false);
+        continue;
+      }
+      const palette = await bc.evaluate((t) => ZB.theme(t).confetti, c.theme);
+      expect([got.n, got.above], c.name).toEqual([200, true]);
+      expect(palette, c.name + ': theme colours').toEqual(expect.arrayContaining(got.colours));
+      const one = await frames(160);
+      expect(one.length, c.name + ': all pieces fall alike').toBe(1);
+      // a second start (a new final screen) makes new pieces, not a second loop
+      await bc.evaluate(() => ZB.bc.confetti.start());
+      expect(await frames(160), c.name + ': one loop').toEqual(one);
+      expect(await painted(), c.name + ': drawn').toBe(true);
+      if (c.pic) {
+        await bc.clock.runFor(2500);
+        await freeze(bc, 2500);
+        await shot(bc, c.pic);
+        await bc.evaluate(() => document.getAnimations().forEach((a) => a.play()));
+      }
+      // leaving the final screen ends the loop and clears the canvas
+      await rig.start({ ...NAMES, theme: c.theme }, []);
+      expect((await conf()).running, c.name + ': stopped').toBe(false);
+      expect(await painted(), c.name + ': cleared').toBe(false);
+    }
   });
 });

@@ -265,7 +265,5 @@
       xEndTimer = null;
       endX();
     },
-
-    T,
   });
 })(globalThis.ZB = globalThis.ZB || {});
