@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config clang-format
   libwebkit2gtk-4.1-dev libgtk-3-dev nlohmann-json3-dev libcpp-httplib-dev
   libcurl4-openssl-dev libsodium-dev zlib1g-dev libgtest-dev minisign openssl
-  librsvg2-bin fonts-noto-color-emoji fonts-dejavu-core chromium xvfb xauth xdotool dbus dbus-x11 openbox x11-utils imagemagick
+  librsvg2-bin fonts-noto-color-emoji fonts-dejavu-core chromium xvfb xauth xdotool dbus dbus-x11 openbox x11-utils imagemagick sox
 )
 
 missing=()

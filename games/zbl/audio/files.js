@@ -55,6 +55,7 @@
           settled = true;
           clearTimeout(timer);
           el.oncanplaythrough = null;
+          el.oncanplay = null;
           el.onerror = null;
           if (ok) {
             resolve({ el, url, address: url });
@@ -66,6 +67,9 @@
         };
         timer = setTimeout(() => end(null), ms);
         el.oncanplaythrough = () => end(true);
+        // WebKitGTK stops at "can play" for an object address and never says
+        // "through"; every byte is in memory already, so that is enough
+        el.oncanplay = () => end(true);
         el.onerror = () => end(false);
         el.preload = 'auto';
         el.src = url;
