@@ -115,6 +115,11 @@ test.describe('attract mode', () => {
     // 0–48 % (8.64 s) visible, fading out to 52 %, away to 94 % (7.56 s), back by 98 %
     expect(got.opacity).toEqual([1, 1, 0.5, 0, 0, 0, 0.5, 1, 1]);
     expect(got.board).toContain('running');
+    // and so does the scenery's slow drift
+    const led = () => bc.evaluate(() => document.getElementById('led').style.transform);
+    const before = await led();
+    await bc.waitForTimeout(800);
+    expect(await led()).not.toBe(before);
     // without attract mode the final screen simply stays
     await rig.start({ teams: TEAMS }, OVER, { attract: false });
     expect(await bc.evaluate(() => document.getElementById('final').getAnimations().map((a) => a.animationName))).not.toContain('at-post');

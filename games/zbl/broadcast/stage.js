@@ -137,7 +137,9 @@
     const tick = () => {
       const t = performance.now();
       const vp = B.el.viewport.classList;
-      if (!vp.contains('covered') && !vp.contains('frozen')) {
+      // (attract mode keeps the stage under its final screen moving)
+      const still = vp.contains('frozen') && !B.el.stage.classList.contains('attract-post');
+      if (!vp.contains('covered') && !still) {
         clock += t - last;
         const v = B.sceneAt(Math.round(clock / SCENE_STEP_MS) * SCENE_STEP_MS);
         if (B.el.led.style.transform !== v.led) B.el.led.style.transform = v.led;
