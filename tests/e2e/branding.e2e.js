@@ -113,6 +113,10 @@ test('the window opens from the header, every change applies at once, "Listo" cl
   });
   await expect.poll(() => bc.evaluate(() => document.getElementById('logoTop').naturalWidth)).toBeGreaterThan(0);
   await shot(bc, 'incluido');
+  await page.evaluate(() => window.ZB.Panel.act('setWaiting', true));
+  await expect(bc.locator('#waiting')).not.toHaveClass(/\boff\b/);
+  await shot(bc, 'incluido-espera');
+  await page.evaluate(() => window.ZB.Panel.act('setWaiting', false));
   await page.screenshot({ path: path.join(OUT, 'ventana.png'), animations: 'disabled' });
 
   // the game's own logo
