@@ -316,3 +316,25 @@ test('stored uploads join at start; one that no longer loads is skipped and kept
   assert.deepEqual(plain(S.uploadsList().map((u) => u.key)), ['*/strike', 'navidad/revelar']);
   assert.equal(store.data.size, 3);
 });
+
+test('a music file fade keeps its length when the timers fire late', async () => {
+  const { S, media, env, timers, ctx } = await rig({ present: ['sonidos/musica-tema.wav'] });
+  S.cue('tema');
+  env.advance(5);
+  const [el] = media.copies;
+  const late = (ms) => {
+    env.clock += ms;
+    ctx.currentTime = env.clock / 1000;
+    timers.run(ms);
+  };
+  late(300);
+  assert.ok(near(el.volume, 0.64 * 0.3), String(el.volume));
+  late(900);
+  assert.ok(near(el.volume, 0.64));
+  S.cue('off');
+  env.advance(5);
+  late(400);
+  assert.ok(near(el.volume, 0.64 - 0.05 * 8), String(el.volume));
+  late(1000);
+  assert.deepEqual([el.volume, el.paused], [0, true]);
+});

@@ -767,7 +767,7 @@
 
     if (typeof ZB.soundFiles === 'function') {
       files = ZB.soundFiles({
-        media, store, later, alias: ALIAS,
+        media, store, later, now, alias: ALIAS,
         theme: () => theme,
         kitHas: (id) => (id.startsWith('musica-') ? !!kitTrack(id.slice('musica-'.length)) : !!kitRecipe(id)),
         volume: () => options.volume,

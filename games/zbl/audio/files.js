@@ -14,7 +14,8 @@
 //
 // ZB.soundFiles(host) → the engine's side of files and uploads; host gives
 // media, store (the uploads' database), theme(), kitHas(id), volume(),
-// applyMusic(), later(ms, fn) and alias (id → the id it follows).
+// applyMusic(), later(ms, fn), now() (wall clock, ms) and alias (id → the
+// id it follows).
 (function (ZB) {
   'use strict';
 
@@ -116,6 +117,10 @@
   // --- the engine's side ------------------------------------------------------
   ZB.soundFiles = function soundFiles(host) {
     const { media, store, later } = host;
+    const now = typeof host.now === 'function' ? host.now : () => Date.now();
+    // fade steps due since `t0`: a late timer catches up instead of
+    // stretching the fade
+    const steps = (t0) => Math.floor((now() - t0) / STEP_MS + 1e-9);
     const IDS = ZB.SOUND_FILE_IDS;
     const found = {}; // "id" or "theme/id" → entry of a folder file
     const names = {}; // the same keys → file name
@@ -221,9 +226,10 @@
       const track = { cue, key, preview, file: entry, el, level: 0, stopped: false };
       tracks.add(track);
       start(el);
+      const t0 = now();
       const rise = () => {
         if (track.stopped) return;
-        track.level = Math.min(1, track.level + STEP);
+        track.level = Math.min(1, steps(t0) * STEP);
         el.volume = musicVolume(track);
         if (track.level < 1) later(STEP_MS, rise);
       };
@@ -235,8 +241,10 @@
       track.stopped = true;
       tracks.delete(track);
       const el = track.el;
+      const from = el.volume;
+      const t0 = now();
       const fall = () => {
-        const v = Math.max(0, el.volume - STEP);
+        const v = Math.max(0, from - steps(t0) * STEP);
         el.volume = v;
         if (v > 0) {
           later(STEP_MS, fall);

@@ -68,6 +68,23 @@
         const ended = await until(function () { return el.ended; }, 5000);
         log('played ' + el.src.slice(0, 5) + ' ' + el.duration.toFixed(2) + ' ' + (ended ? 'ended' : 'running') +
           ' volume ' + el.volume.toFixed(2));
+        // the same recording uploaded for the track the panel plays now:
+        // stored in IndexedDB, then looping at full level
+        await until(function () { return !!S.playing(); }, 5000);
+        const cue = S.playing() ? S.playing().cue : 'tema';
+        const bytes = await (await fetch('sonidos/strike.wav')).blob();
+        let result;
+        try {
+          result = await S.upload('musica-' + cue, '*', new File([bytes], cue + '.wav', { type: 'audio/wav' }));
+        } catch (e) {
+          result = e.message;
+        }
+        const track = function () { return S.playing() && S.playing().key; };
+        await until(function () { return /^file:blob:/.test(track() || ''); }, 5000);
+        const music = played[played.length - 1];
+        await sleep(1500);
+        log('uploaded ' + result + ' ' + S.uploadsList().length + ' ' + (track() || 'none').slice(0, 10) + ' loop ' + music.loop +
+          ' volume ' + music.volume.toFixed(2) + ' paused ' + music.paused);
       }, 500);
     }, { once: true });
     log('ready');

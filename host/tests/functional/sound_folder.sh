@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A recording put in the data folder's sonidos/ replaces the synthesized
 # 'strike' once the panel is opened again, and plays; names that are not a
-# cue's (an unknown cue, a way out of the folder) are not served from it.
+# cue's (an unknown cue, a way out of the folder) are not served from it;
+# an upload of the track that plays is stored and loops in its place.
 # Usage: sound_folder.sh <velmora binary>
 set -euo pipefail
 VELMORA_BIN=$1
@@ -60,5 +61,8 @@ done
 wait_log 'zbl-panel played [^ ]+ [0-9.]+ (ended|running)' 10
 line=$(grep '^velmora-test: zbl-panel played' "$log")
 echo "$line" | grep -qE 'played blob: 0\.(49|50|51) ended volume 0\.72$' || fail "the file did not play through: $line"
+wait_log 'zbl-panel uploaded' 20
+up=$(grep '^velmora-test: zbl-panel uploaded' "$log")
+echo "$up" | grep -qE 'uploaded true 1 file:blob: loop true volume 0\.64 paused false$' || fail "the uploaded music does not play: $up"
 stop_launcher
-echo "ok: $line; served $served"
+echo "ok: $line; $up; served $served"
