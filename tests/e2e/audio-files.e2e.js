@@ -115,6 +115,8 @@ test('uploads persist across a restart and count per theme; the theme upload win
     ['halloween', 2, { kind: 'subido', scope: 'halloween', name: 'bruja.wav', of: null }],
     ['navidad', 1, { kind: 'subido', scope: '*', name: 'todos.wav', of: null }],
   ]);
+  // the audio card's note, under the game's own (classic) theme
+  await expect(page.locator('#replacedNote')).toHaveText('1 sonido(s) propio(s) subidos desde Personalizar.');
   expect(await page.evaluate(() => window.ZB.Sound.removeUpload('strike', 'halloween'))).toBe(true);
   expect(await page.evaluate(() => window.__stored())).toEqual(['*/strike']);
   expect(errors).toEqual([]);
@@ -183,6 +185,7 @@ test('folder files: the common folder at start, a theme folder at its first swit
   await page.waitForFunction(() => window.ZB.Sound.replaced().length === 1);
   await expect.poll(() => asked.filter((n) => !n.includes('/')).length, { timeout: 15000 }).toBe(34 * 4 - 2);
   expect(asked.filter((n) => n.startsWith('strike.'))).toEqual(['strike.mp3', 'strike.wav']);
+  await expect(page.locator('#replacedNote')).toHaveText('Usando archivos de sonidos/: strike.');
   expect(await page.evaluate(() => window.ZB.Sound.sourceOf('cara').kind)).toBe('generado');
   // the panel sets the theme of its game every second: asked again at each look
   const underNavidad = () => page.evaluate(() => {

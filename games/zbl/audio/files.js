@@ -85,7 +85,11 @@
       try {
         const res = await g.fetch(address, { cache: 'no-store' });
         const type = (res.headers.get('content-type') || '').toLowerCase();
-        if (!res.ok || !type.startsWith('audio/')) return null;
+        if (!res.ok || !type.startsWith('audio/')) {
+          // the fallback page is not read, and its connection not held
+          if (res.body && typeof res.body.cancel === 'function') res.body.cancel().catch(() => {});
+          return null;
+        }
         const blob = await res.blob();
         if (!blob.size) return null;
         const entry = await ready(blob, UPLOAD_MS);

@@ -11,6 +11,7 @@
     const volumeTxt = $('volumeTxt');
     const hint = $('soundHint');
     const mode = $('musicMode');
+    const replacedNote = $('replacedNote');
 
     const percent = () => {
       const v = P.Sound && typeof P.Sound.get === 'function' ? P.Sound.get('volume') : undefined;
@@ -33,6 +34,11 @@
       volumeTxt.textContent = pct + '%';
       hint.hidden = !S || (typeof S.unlocked === 'function' && !!S.unlocked());
       if (mode && doc.activeElement !== mode && typeof P.musicMode === 'function') mode.value = P.musicMode();
+      if (replacedNote && S && typeof S.replaced === 'function' && typeof ZB.soundReplacedNote === 'function') {
+        const text = ZB.soundReplacedNote(S.replaced(), S.uploadedCount());
+        if (replacedNote.textContent !== text) replacedNote.textContent = text;
+        replacedNote.hidden = !text;
+      }
     }
 
     volume.addEventListener('input', () => {
