@@ -39,7 +39,9 @@
       for (let i = 0; i < ts.length; i++) {
         if (ts[i] - ts[0] < WINDOW) continue;
         while (ts[i] - ts[from] > WINDOW) from++;
-        rates.push(((i - from) * 1000) / (ts[i] - ts[from]));
+        // a frame alone in its window (a stall of over half a second) counts by its own gap
+        if (from === i) rates.push(1000 / (ts[i] - ts[i - 1]));
+        else rates.push(((i - from) * 1000) / (ts[i] - ts[from]));
       }
     });
     return { frames: gaps.length, p50: pct(rates, 50), p5: pct(rates, 5), ft95: pct(gaps, 95) };
