@@ -203,3 +203,34 @@ test('folder files: the common folder at start, a theme folder at its first swit
   })).toEqual(['blob:']);
   expect(errors).toEqual([]);
 });
+
+test('a played file sounds at the master volume × 0.9, measured from the element itself', async ({ page }) => {
+  const errors = await open(page);
+  await unlock(page);
+  expect(await upload(page, 'strike', '*', 44 + 44100 * 4, 'golpe.wav')).toBe(true);
+  const tone = 8000 / 32768; // the WAV's peak
+  for (const volume of [0.8, 0.5]) {
+    const peak = await page.evaluate(async (v) => {
+      const S = window.ZB.Sound;
+      S.setVolume(v);
+      S.play('strike');
+      const el = window.__played[window.__played.length - 1];
+      // taken off the speakers into an analyser
+      const ctx = new AudioContext();
+      const an = ctx.createAnalyser();
+      ctx.createMediaElementSource(el).connect(an);
+      const buf = new Float32Array(an.fftSize);
+      let top = 0;
+      for (let i = 0; i < 30; i++) {
+        await new Promise((r) => setTimeout(r, 20));
+        an.getFloatTimeDomainData(buf);
+        for (const x of buf) top = Math.max(top, Math.abs(x));
+      }
+      S.stopEffects();
+      await ctx.close();
+      return top;
+    }, volume);
+    expect(peak, String(volume)).toBeCloseTo(tone * volume * 0.9, 3);
+  }
+  expect(errors).toEqual([]);
+});
