@@ -234,3 +234,43 @@ test('a played file sounds at the master volume × 0.9, measured from the elemen
   }
   expect(errors).toEqual([]);
 });
+
+test('the store is held by no one between operations; an aborted write or a store that cannot open leaves nothing', async ({ page }) => {
+  const errors = await open(page);
+  expect(await upload(page, 'strike', '*', 20000, 'uno.wav')).toBe(true);
+  // a write that the database aborts, as a full disk does
+  const aborted = await page.evaluate(async () => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...a) {
+      const req = put.apply(this, a);
+      this.transaction.abort();
+      return req;
+    };
+    try {
+      return await window.ZB.Sound.upload('cara', '*', window.__wav(20000, 'dos.wav'));
+    } catch (e) {
+      return e.message;
+    } finally {
+      IDBObjectStore.prototype.put = put;
+    }
+  });
+  expect(aborted).toBe('Error al guardar');
+  expect(await page.evaluate(() => window.__stored())).toEqual(['*/strike']);
+  expect(await page.evaluate(() => window.ZB.Sound.uploadsList().map((u) => u.key))).toEqual(['*/strike']);
+  // a newer version opens at once, so no connection was left open; after it
+  // the game's version 1 no longer opens
+  const upgraded = await page.evaluate(() => new Promise((resolve) => {
+    const req = indexedDB.open('zbl-sonidos', 2);
+    req.onblocked = () => resolve('blocked');
+    req.onsuccess = () => {
+      req.result.close();
+      resolve('open');
+    };
+  }));
+  expect(upgraded).toBe('open');
+  expect(await upload(page, 'cara', '*', 20000, 'tres.wav')).toBe('No se pudo abrir el almacén de sonidos');
+  expect(await page.evaluate(() => window.ZB.Sound.removeUpload('strike', '*').catch((e) => e.message)))
+    .toBe('No se pudo abrir el almacén de sonidos');
+  expect(await page.evaluate(() => window.ZB.Sound.uploadsList().map((u) => u.key))).toEqual(['*/strike']);
+  expect(errors).toEqual([]);
+});
