@@ -398,6 +398,27 @@ void paint_background(GtkWidget* widget, WebKitWebView* view, const std::string&
   }
 }
 
+// With no GPU render node, GL is emulated on the CPU (llvmpipe): rasterising
+// layers through it costs a GL texture cache and JIT-compiled shaders in every
+// web process (about 100 MiB each) and paints no faster than Skia on the CPU.
+// Web processes inherit the choice; one made by the user stands.
+void prefer_cpu_raster_without_gpu() {
+  if (std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING") != nullptr) {
+    return;
+  }
+  GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+  bool render_node = false;
+  if (dri != nullptr) {
+    while (const char* name = g_dir_read_name(dri)) {
+      render_node = render_node || g_str_has_prefix(name, "renderD");
+    }
+    g_dir_close(dri);
+  }
+  if (!render_node) {
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  }
+}
+
 void set_window_icon(const pages::PageStore& store) {
   constexpr const char* kIcon = "img/icon.png";
   if (!store.contains(kIcon)) {
@@ -417,6 +438,7 @@ void set_window_icon(const pages::PageStore& store) {
 
 std::unique_ptr<GtkShell> GtkShell::create(int& argc, char**& argv, ShellOptions options,
                                            std::string& error) {
+  prefer_cpu_raster_without_gpu();
   if (gtk_init_check(&argc, &argv) == FALSE) {
     const char* display = std::getenv("DISPLAY");
     error = "no se puede abrir la pantalla";
