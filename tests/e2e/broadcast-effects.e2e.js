@@ -18,9 +18,32 @@ const ORANGE = 'rgb(255, 157, 46)';
 const TEAM_A = 'rgb(255, 67, 87)';
 const TEAM_B = 'rgb(51, 166, 255)';
 
+// One-shots on shared elements lose their class when their animation ends,
+// in real time: a page-side log keeps every class (or data-fx) they got.
+function watch() {
+  const seen = (window.fxSeen = new Set());
+  const obs = new MutationObserver((list) => list.forEach((m) => {
+    const e = m.target;
+    [...e.classList].forEach((c) => seen.add(e.id + '.' + c));
+    if (e.dataset.fx) seen.add(e.id + '[' + e.dataset.fx + ']');
+  }));
+  ['board', 'roundBox', 'typeBox', 'teamA', 'teamB'].forEach((id) => {
+    obs.observe(document.getElementById(id), { attributes: true, attributeFilter: ['class', 'data-fx'] });
+  });
+}
+// (a one-shot of the last case that has not ended yet is let go first)
+const forget = (bc) => bc.evaluate(() => {
+  ['teamA', 'teamB'].forEach((id) => document.getElementById(id).removeAttribute('data-fx'));
+  ['roundBox', 'typeBox'].forEach((id) => document.getElementById(id).classList.remove('fx-enter'));
+  document.getElementById('board').classList.remove('shake');
+  // (after the observer has heard these)
+  return Promise.resolve().then(() => window.fxSeen.clear());
+});
+
 async function setup(context, steps = [], patch = {}) {
   const rig = await openRig(context);
   const bc = await rig.openBroadcast({ clock: true });
+  await bc.evaluate(watch);
   await rig.start({ ...NAMES, ...patch }, steps);
   return { rig, bc };
 }
@@ -42,10 +65,10 @@ function look() {
     marks: [...$('xLayer').children].map((m) => getComputedStyle(m).animationDelay),
     xglow: on($('board'), 'xglow'),
     xglowOpacity: getComputedStyle(document.querySelector('#board > .fx-xglow')).opacity,
-    shake: on($('board'), 'shake'),
-    boxes: ['roundBox', 'typeBox'].map((id) => on($(id), 'fx-enter')),
+    shake: window.fxSeen.has('board.shake'),
+    boxes: ['roundBox', 'typeBox'].map((id) => window.fxSeen.has(id + '.fx-enter')),
     waves: [...document.querySelectorAll('.tile')].map((t) => !!t.querySelector('.fx-wave.run')),
-    win: ['teamA', 'teamB'].map((id) => $(id).getAttribute('data-fx') === 'win'),
+    win: ['teamA', 'teamB'].map((id) => window.fxSeen.has(id + '[win]')),
     drain: on($('pool'), 'drain'),
     tag: [$('fmTag').textContent, on($('fmTag'), 'alert')],
   };
@@ -103,6 +126,7 @@ test.describe('broadcast effects', () => {
         await rig.patch((s) => { s.q.answers.push({ t: 'Quinta', p: 5, shown: false, late: false }); }, { reset: true });
       }
       await bc.evaluate(() => document.querySelectorAll('.fx-wave.run').forEach((w) => w.classList.remove('run')));
+      await forget(bc);
       await rig.act(...c.act);
       const n = c.answers || (await rig.panel.evaluate(() => window.rig.state.q.answers.length));
       const lit = (k) => Array.from({ length: 8 }, (_, i) => i < k);
@@ -145,6 +169,7 @@ test.describe('broadcast effects', () => {
     const { rig, bc } = await setup(context);
     for (const c of strikes) {
       await rig.start(NAMES, c.steps);
+      await forget(bc);
       await rig.act(...c.act);
       const first = await seen(bc);
       expect(first.marks, c.name).toEqual(['0s', '0.08s', '0.16s'].slice(0, c.marks));
@@ -186,8 +211,8 @@ test.describe('broadcast effects', () => {
       await bc.evaluate(() => {
         document.getElementById('banner').classList.remove('run');
         document.getElementById('pool').classList.remove('drain');
-        ['teamA', 'teamB'].forEach((id) => document.getElementById(id).removeAttribute('data-fx'));
       });
+      await forget(bc);
       await rig.act(...c.act);
       if (c.at > 0) {
         await bc.clock.runFor(c.at - 10);

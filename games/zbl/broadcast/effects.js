@@ -46,7 +46,7 @@
     if (ready) return;
     ready = true;
     const board = B.el.board;
-    if (!board.querySelector(':scope > .fx-xglow')) board.prepend(el('div', 'fx-xglow'));
+    board.prepend(el('div', 'fx-xglow'));
     B.el.pool.appendChild(el('div', 'fx-drain'));
     ['A', 'B'].forEach((t) => B.el['team' + t].appendChild(el('div', 'fx-win')));
     ['roundBox', 'typeBox'].forEach((id) => document.getElementById(id).appendChild(el('div', 'fx-flare')));
