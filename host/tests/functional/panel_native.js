@@ -43,6 +43,10 @@
       const s = ZB.Panel.state();
       idbSeq().then(function (seq) {
         log('restored ' + s.teams.A.name + ' local ' + localStorage.getItem('zbl.stateSeq') + ' idb ' + seq);
+        // the show's name, markup and all, becomes the window's title
+        ZB.Brand.save({ name: '<b>Fiesta</b> & Co' });
+        ZB.Panel.applyBrand();
+        log('branded');
       });
       return;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game panel in the real window: the first key press unlocks the sound
 # (a running audio context, a cue plays without error), and a launcher killed
-# in the middle of the play loses none of it at the next start.
+# in the middle of the play loses none of it at the next start; the window
+# takes the show name its page gives as its title.
 # Usage: panel_native.sh <velmora binary>
 set -euo pipefail
 VELMORA_BIN=$1
@@ -45,4 +46,6 @@ line=$(grep '^velmora-test: zbl-panel restored' "$log")
 got=$(echo "$line" | sed -n 's/.*restored n\([0-9]*\) .*/\1/p')
 [ -n "$got" ] && [ "$got" -ge "$last" ] || { log=$first_log; fail "restored n${got:-?} after acting $last: $line"; }
 echo "$line" | grep -qE 'idb [0-9]+$' || fail "no IndexedDB copy: $line"
+wait_log 'zbl-panel branded'
+wait_windows '^<b>Fiesta</b> & Co — Panel de control$' 1 --onlyvisible
 echo "ok: acted $last, $line"

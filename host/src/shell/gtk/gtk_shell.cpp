@@ -375,6 +375,16 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                                       nullptr);
 }
 
+// The window's title follows its page's (the show's name, say); a page
+// without a title leaves the window's own.
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  const char* title = webkit_web_view_get_title(view);
+  if (window->widget != nullptr && title != nullptr && *title != '\0') {
+    gtk_window_set_title(GTK_WINDOW(window->widget), title);
+  }
+}
+
 // window.close() from the page closes its window, like the bridge's close.
 void on_view_close(WebKitWebView*, gpointer data) {
   auto* window = static_cast<Window*>(data);
@@ -546,6 +556,7 @@ std::optional<std::string> GtkShell::create_window(const WindowDef& def) {
   g_signal_connect(window->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    window.get());
   g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window.get());
+  g_signal_connect(window->view, "notify::title", G_CALLBACK(on_title_changed), window.get());
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   window->widget = widget;
