@@ -239,6 +239,9 @@ test.describe('broadcast effects', () => {
     { name: 'a steal chance for a name of 40 letters (set smaller to fit the band)', steps: [...OPEN, ['strike'], ['strike']], act: ['strike'],
       teams: { A: { name: 'Pumas', score: 0 }, B: { name: 'Los Invencibles Campeones del Barrio Alto', score: 0 } }, wait: 1460,
       want: ['¡ROBO!', 'Oportunidad para Los Invencibles Campeones del Barrio Alto'], colour: RED, ms: '3000ms' },
+    { name: 'a name that looks like markup, shown as text', steps: [['startRound'], ['reveal', 1]], act: ['play', 'A'],
+      teams: { A: { name: '<b>Sur</b><img src=x onerror="window.hacked=1">', score: 0 }, B: { name: 'B', score: 0 } },
+      want: ['¡A JUGAR!', '<b>Sur</b><img src=x onerror="window.hacked=1">'], colour: TEAM_A, ms: '2200ms' },
     { name: 'a repeated answer', steps: OPEN, act: ['dupe'], want: ['¡REPETIDA!', ''], colour: ORANGE, ms: '1800ms' },
     { name: 'time', steps: OPEN, act: ['time'], want: ['¡TIEMPO!', ''], colour: RED, ms: '1800ms' },
     { name: 'Fast Money time over', steps: [['fmStart', { set: 0, team: 'A' }], ['fmTimer', 'start']], act: ['fmTimeUp'],
@@ -266,6 +269,7 @@ test.describe('broadcast effects', () => {
       await bc.clock.runFor(2300);
     }
     expect(errors).toEqual([]);
+    expect(await bc.evaluate(() => [window.hacked, document.querySelectorAll('#banner *').length])).toEqual([undefined, 2]);
   });
 
   test('a reset ends what pending steps would have ended: the red glow, the Xs, the clock tag\'s notice', async ({ context }) => {
