@@ -429,6 +429,16 @@ void prefer_cpu_raster_without_gpu() {
   }
 }
 
+// The web processes free layer tiles and decoded pictures in blocks of about
+// a megabyte; glibc's adaptive threshold then keeps them in the heap, so a
+// process stays as large as its busiest moment (a broadcast held some 70 MiB
+// more after one round). A fixed threshold hands such blocks back at once.
+// Set before any web process starts, which inherits it; the host's own heap
+// is already made and keeps the defaults.
+void return_freed_blocks_in_web_processes() {
+  g_setenv("MALLOC_TRIM_THRESHOLD_", "1048576", FALSE);
+}
+
 void set_window_icon(const pages::PageStore& store) {
   constexpr const char* kIcon = "img/icon.png";
   if (!store.contains(kIcon)) {
@@ -449,6 +459,7 @@ void set_window_icon(const pages::PageStore& store) {
 std::unique_ptr<GtkShell> GtkShell::create(int& argc, char**& argv, ShellOptions options,
                                            std::string& error) {
   prefer_cpu_raster_without_gpu();
+  return_freed_blocks_in_web_processes();
   if (gtk_init_check(&argc, &argv) == FALSE) {
     const char* display = std::getenv("DISPLAY");
     error = "no se puede abrir la pantalla";
