@@ -77,9 +77,10 @@ const mib = (k) => (k / 1024).toFixed(0);
 // Names the web processes of a snapshot in the order they were made.
 function label(procs, webNames) {
   let web = 0;
+  const root = procs.length ? procs[0].pid : 0;
   return procs.slice().sort((a, b) => a.pid - b.pid).map((p) => {
     let role = p.name;
-    if (/^velmora$/.test(p.name)) role = 'host';
+    if (p.pid === root) role = 'host';
     else if (/^WebKitNetwork/.test(p.name)) role = 'network';
     else if (/^WebKitWebProc/.test(p.name)) role = 'web: ' + (webNames[web++] || '?');
     return Object.assign({ role }, p);
