@@ -111,12 +111,22 @@ function nativeRun(bin) {
     XDG_DATA_HOME: path.join(work, 'data'), XDG_CACHE_HOME: path.join(work, 'cache'), XDG_CONFIG_HOME: path.join(work, 'config'),
   });
   const proc = spawn(path.join(ROOT, 'scripts', 'xvfb-run.sh'), [bin], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  // The launcher runs in a group of its own: a bench stopped by a signal
+  // takes it along instead of leaving it drawing on its display.
+  const stop = () => {
+    try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* already gone */ }
+    process.exit(130);
+  };
+  process.once('SIGTERM', stop);
+  process.once('SIGINT', stop);
   const out = {};
   let log = '';
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => finish(new Error('native run timed out:\n' + log.slice(-2000))), 600000);
     function finish(err) {
       clearTimeout(timer);
+      process.removeListener('SIGTERM', stop);
+      process.removeListener('SIGINT', stop);
       try { process.kill(-proc.pid, 'SIGTERM'); } catch { /* already gone */ }
       setTimeout(() => {
         try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* already gone */ }
