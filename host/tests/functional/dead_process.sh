@@ -45,17 +45,7 @@ wait_log 'zbl-panel panel-loaded 1' 30
 wait_processes 2
 panel_process=$(web_processes | grep -vx "$library_process")
 kill -KILL "$panel_process"
-deadline=$((SECONDS + 20))
-until grep -q '^velmora-test: main open-game-after-death' "$log"; do
-  [ $SECONDS -lt $deadline ] || fail "key press never reached the library"
-  # The window manager may keep the focus on the panel that just lost its
-  # process: an activation that never comes must not hang the test, and the
-  # focus is then set without it.
-  timeout 3 xdotool windowactivate --sync "$library" >/dev/null 2>&1 ||
-    timeout 3 xdotool windowfocus --sync "$library" >/dev/null 2>&1 || true
-  timeout 3 xdotool key --clearmodifiers o || true
-  sleep 1
-done
+press_until "$library" o 'main open-game-after-death' 20
 wait_log 'main open-game-after-death null'
 wait_log 'zbl-panel panel-loaded 2'
 wait_log 'zbl-panel panel-recovered \{"reason":"crashed"\}'

@@ -98,6 +98,22 @@ wait_windows() {
   done
 }
 
+# press_until <window id> <key> <log regex> [seconds]: presses the key in the
+# window, once a second, until a test_log line matches (the page may take a
+# moment to take keys). The window manager may not grant an activation (it
+# keeps the focus on a window whose process just died, say): that must not
+# hang the test, and the focus is then set without it.
+press_until() {
+  local deadline=$((SECONDS + ${4:-15}))
+  until grep -qE "^velmora-test: $3" "$log"; do
+    [ $SECONDS -lt $deadline ] || fail "no key press reached window $1 ('$3')"
+    timeout 3 xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
+      timeout 3 xdotool windowfocus --sync "$1" >/dev/null 2>&1 || true
+    timeout 3 xdotool key --clearmodifiers "$2" || true
+    sleep 1
+  done
+}
+
 # size <window id>: "WIDTHxHEIGHT" of its content.
 size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
 

@@ -13,14 +13,7 @@ start_launcher "$here/panel_native.js"
 wait_log 'zbl-panel panel ready' 30
 wait_windows '^Zumbalo — Panel de control$' 1 --onlyvisible
 panel=$(windows '^Zumbalo — Panel de control$' --onlyvisible)
-# keys go to the focused window; the page may take a moment to take them
-deadline=$((SECONDS + 15))
-until grep -q '^velmora-test: zbl-panel sound' "$log"; do
-  [ $SECONDS -lt $deadline ] || fail "no key press reached the panel"
-  timeout 3 xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
-  xdotool key --clearmodifiers d
-  sleep 1
-done
+press_until "$panel" d 'zbl-panel sound'
 grep -qE '^velmora-test: zbl-panel sound running unlocked true play ok$' "$log" ||
   fail "sound not unlocked by the key press: $(grep 'zbl-panel sound' "$log")"
 

@@ -51,13 +51,7 @@ done
 wait_log 'zbl-panel ready' 10
 wait_windows '^Zumbalo — Panel de control$' 1 --onlyvisible
 panel=$(windows '^Zumbalo — Panel de control$' --onlyvisible)
-deadline=$((SECONDS + 15))
-until grep -q '^velmora-test: zbl-panel played' "$log"; do
-  [ $SECONDS -lt $deadline ] || fail "no key press reached the panel"
-  timeout 3 xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
-  xdotool key --clearmodifiers d
-  sleep 1
-done
+press_until "$panel" d 'zbl-panel played'
 wait_log 'zbl-panel played [^ ]+ [0-9.]+ (ended|running)' 10
 line=$(grep '^velmora-test: zbl-panel played' "$log")
 echo "$line" | grep -qE 'played blob: 0\.(49|50|51) ended volume 0\.72$' || fail "the file did not play through: $line"
