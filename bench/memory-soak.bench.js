@@ -9,6 +9,7 @@
 //   SOAK_ACTIONS=20000   how many actions
 //   SOAK_EVERY=1000      actions between two figures
 //   SOAK_PACE=40         ms between two actions (more is closer to a real show)
+//   SOAK_OFF='#stage { display: none }'  CSS added to the broadcast
 // Needs VELMORA_BIN (default build/velmora).
 const M = require('./lib/memory');
 
@@ -23,8 +24,8 @@ async function main() {
   const t0 = Date.now();
   const rows = [];
   console.log('memory over ' + ACTIONS + ' random actions, ' + PACE + ' ms apart; PSS in MiB');
-  console.log('actions  minutes  total  (processes)  host  network  web processes in the order made');
-  await M.runLauncher(M.BIN, { mode: 'game', soak: ACTIONS, every: EVERY, pace: PACE, hold: HOLD }, async (phase, pid) => {
+  console.log('actions  minutes  total  (processes)  host  network  web processes in the order made, the broadcast\'s elements and animations');
+  await M.runLauncher(M.BIN, { mode: 'game', soak: ACTIONS, every: EVERY, pace: PACE, hold: HOLD, off: process.env.SOAK_OFF || '' }, async (phase, pid) => {
     if (phase === 'library' || phase === 'waiting') return;
     await M.sleep(HOLD * 0.6);
     const procs = M.label(M.snapshot(pid), []);
@@ -34,7 +35,7 @@ async function main() {
     rows.push({ n, pss: t.pss });
     console.log(String(n).padStart(7) + '  ' + ((Date.now() - t0) / 60000).toFixed(1).padStart(7) + '  ' + M.mib(t.pss).padStart(5) +
       '  (' + t.n + ')' + '          ' + of(/^host/).join(' ').padStart(4) + '  ' + of(/^network/).join(' ').padStart(7) + '  ' +
-      of(/^web/).join(' '));
+      of(/^web/).join(' ') + (phase.includes('dom=') ? '   broadcast ' + phase.split(' ').slice(2).join(' ') : ''));
   }, Math.max(3600000, ACTIONS * (PACE + 60) * 2));
   if (rows.length > 2) {
     const half = rows.slice(Math.floor(rows.length / 2));

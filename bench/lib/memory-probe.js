@@ -50,6 +50,12 @@
       (document.head || document.documentElement).appendChild(style);
     }
     channel.onmessage = (ev) => {
+      // what the page holds, beside the memory figures
+      if (ev.data === 'count?') {
+        const anims = document.getAnimations ? document.getAnimations().length : -1;
+        channel.postMessage({ dom: document.getElementsByTagName('*').length, anims });
+        return;
+      }
       if (ev.data !== 'ready?') return;
       const B = window.ZB && window.ZB.bc;
       if (B && B.updates > 0 && window.innerWidth === 1920 && window.innerHeight === 1080) channel.postMessage('ready');
@@ -81,6 +87,20 @@
       await sleep(300);
     }
     return up;
+  }
+
+  // The broadcast's element and animation counts ("dom=… anims=…").
+  function broadcastCount() {
+    return new Promise((resolve) => {
+      const done = (text) => {
+        channel.removeEventListener('message', heard);
+        resolve(text);
+      };
+      const heard = (ev) => { if (ev.data && ev.data.dom !== undefined) done('dom=' + ev.data.dom + ' anims=' + ev.data.anims); };
+      channel.addEventListener('message', heard);
+      channel.postMessage('count?');
+      setTimeout(() => done('dom=? anims=?'), 2000);
+    });
   }
 
   // One round: started, the face-off, control, the question, every answer
@@ -129,7 +149,7 @@
         // the final screen and its confetti play out now and then
         await sleep(pick === 'endGame' ? 6000 : cfg.pace);
         if (P.state().phase === 'GAME_OVER' && Math.random() < 0.5) press('Backspace');
-        if (n % cfg.every === 0) await phase('soak ' + n);
+        if (n % cfg.every === 0) await phase('soak ' + n + ' ' + (await broadcastCount()));
       }
       return say('done');
     }
