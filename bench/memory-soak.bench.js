@@ -10,6 +10,7 @@
 //   SOAK_EVERY=1000      actions between two figures
 //   SOAK_PACE=40         ms between two actions (more is closer to a real show)
 //   SOAK_OFF='#stage { display: none }'  CSS added to the broadcast
+//   SOAK_ONLY=KeyQ,Digit2,Backspace      only these actions, in turn
 // Needs VELMORA_BIN (default build/velmora).
 const M = require('./lib/memory');
 
@@ -25,7 +26,8 @@ async function main() {
   const rows = [];
   console.log('memory over ' + ACTIONS + ' random actions, ' + PACE + ' ms apart; PSS in MiB');
   console.log('actions  minutes  total  (processes)  host  network  web processes in the order made, the broadcast\'s elements and animations');
-  await M.runLauncher(M.BIN, { mode: 'game', soak: ACTIONS, every: EVERY, pace: PACE, hold: HOLD, off: process.env.SOAK_OFF || '' }, async (phase, pid) => {
+  await M.runLauncher(M.BIN, { mode: 'game', soak: ACTIONS, every: EVERY, pace: PACE, hold: HOLD, off: process.env.SOAK_OFF || '',
+    only: (process.env.SOAK_ONLY || '').split(',').filter(Boolean) }, async (phase, pid) => {
     if (phase === 'library' || phase === 'waiting') return;
     await M.sleep(HOLD * 0.6);
     const procs = M.label(M.snapshot(pid), []);

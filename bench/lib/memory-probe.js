@@ -126,6 +126,8 @@
       at -= weight;
       if (at < 0) { pick = name; break; }
     }
+    // only these actions, taken in turn (to find which one costs)
+    if (cfg.only && cfg.only.length) pick = cfg.only[(randomAction.n = (randomAction.n || 0) + 1) % cfg.only.length];
     if (pick === 'awardA' || pick === 'awardB') P.act('awardTo', pick.slice(-1));
     else if (pick === 'endGame') P.act('endGame');
     else if (pick === 'theme') P.chooseTheme(THEMES[Math.floor(Math.random() * THEMES.length)]);
