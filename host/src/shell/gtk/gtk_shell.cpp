@@ -480,7 +480,17 @@ std::unique_ptr<GtkShell> GtkShell::create(int& argc, char**& argv, ShellOptions
       g_build_filename(g_get_user_cache_dir(), impl->options.app_id.c_str(), nullptr));
   auto manager = adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
-  impl->context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  // A web process gives memory back once it passes a third of 1 GiB (WebKit's
+  // milder release) and again at half of it (the stronger one), checked every
+  // 5 s: with the default limit, from the machine's memory, a broadcast grew
+  // to 1.6 GiB over a long show before anything was released.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, 1024);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 5.0);
+  impl->context = adopt(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                   "memory-pressure-settings", pressure, nullptr)));
+  webkit_memory_pressure_settings_free(pressure);
   webkit_web_context_set_cache_model(impl->context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   const std::string scheme(kScheme);
