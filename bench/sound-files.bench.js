@@ -8,35 +8,16 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { startServer, launchBrowser, percentile } = require('./lib/browser');
+const { toneWav } = require('../tests/e2e/helpers/audio-render');
 
 const RUNS = 5;
-
-// Half a second of a quiet tone, 16-bit mono PCM.
-function toneWav(seconds = 0.5, sr = 22050) {
-  const n = Math.round(seconds * sr);
-  const b = Buffer.alloc(44 + n * 2);
-  b.write('RIFF', 0);
-  b.writeUInt32LE(36 + n * 2, 4);
-  b.write('WAVEfmt ', 8);
-  b.writeUInt32LE(16, 16);
-  b.writeUInt16LE(1, 20);
-  b.writeUInt16LE(1, 22);
-  b.writeUInt32LE(sr, 24);
-  b.writeUInt32LE(sr * 2, 28);
-  b.writeUInt16LE(2, 32);
-  b.writeUInt16LE(16, 34);
-  b.write('data', 36);
-  b.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++) b.writeInt16LE(Math.round(4000 * Math.sin((2 * Math.PI * 440 * i) / sr)), 44 + i * 2);
-  return b;
-}
 
 async function main() {
   // a data folder of our own, with one file in its sound folder
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-bench-snd-'));
   const folder = path.join(data, 'com.velmora.launcher', 'sonidos');
   fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, 'strike.wav'), toneWav());
+  fs.writeFileSync(path.join(folder, 'strike.wav'), toneWav(0.5, 22050, 4000)); // half a second of a quiet tone
   process.env.XDG_DATA_HOME = data;
   const { proc, base } = await startServer();
   const browser = await launchBrowser();

@@ -6,6 +6,7 @@
 const { test, expect } = require('@playwright/test');
 const path = require('node:path');
 const { openPanel, expectToast, state } = require('./helpers/panel-helpers');
+const { toneWav } = require('./helpers/audio-render');
 
 const OUT = path.join(__dirname, '..', '..', 'test-results', 'branding');
 const stored = (page) => page.evaluate(() => localStorage.getItem('zbl.marca'));
@@ -296,26 +297,6 @@ test('without the engine\'s upload interface the sound rows are shown disabled',
   expect(errors).toEqual([]);
 });
 
-// A short 16-bit mono WAV of a tone.
-function wav(seconds = 0.3, rate = 8000) {
-  const n = Math.round(seconds * rate);
-  const b = Buffer.alloc(44 + n * 2);
-  b.write('RIFF', 0);
-  b.writeUInt32LE(36 + n * 2, 4);
-  b.write('WAVEfmt ', 8);
-  b.writeUInt32LE(16, 16);
-  b.writeUInt16LE(1, 20);
-  b.writeUInt16LE(1, 22);
-  b.writeUInt32LE(rate, 24);
-  b.writeUInt32LE(rate * 2, 28);
-  b.writeUInt16LE(2, 32);
-  b.writeUInt16LE(16, 34);
-  b.write('data', 36);
-  b.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++) b.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
-  return b;
-}
-
 test('with the game\'s own engine a sound is uploaded and removed', async ({ page }) => {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -327,7 +308,7 @@ test('with the game\'s own engine a sound is uploaded and removed', async ({ pag
   await expect(row.locator('.snd-src')).toHaveText('Original');
   await expect(page.locator('.snd-row[data-cue="especificar"] .snd-src')).toHaveText('Igual que «Respuesta repetida»');
   await row.locator('.snd-up').click();
-  await page.setInputFiles('#sndFile', { name: 'zumbido.wav', mimeType: 'audio/wav', buffer: wav() });
+  await page.setInputFiles('#sndFile', { name: 'zumbido.wav', mimeType: 'audio/wav', buffer: toneWav(0.3, 8000, 8000) });
   await expect(row.locator('.snd-src')).toHaveText('Tuyo: zumbido.wav');
   await expect(row.locator('.snd-up')).toHaveText('Cambiar…');
   await page.locator('#brandDlg .dlg').evaluate((d) => { d.scrollTop = d.scrollHeight; });

@@ -201,6 +201,14 @@ function wav(data, channels, sr) {
   return Buffer.concat([head, data]);
 }
 
+// A mono 440 Hz tone of the given length, rate and peak, as a WAV file.
+function toneWav(seconds, sr, peak) {
+  const n = Math.round(seconds * sr);
+  const data = Buffer.alloc(n * 2);
+  for (let i = 0; i < n; i++) data.writeInt16LE(Math.round(peak * Math.sin((2 * Math.PI * 440 * i) / sr)), i * 2);
+  return wav(data, 1, sr);
+}
+
 const THEMES = ['clasico', 'navidad', 'retro', 'babyshower', 'halloween', 'mexicana'];
 const TRACKS = ['tema', 'espera', 'fondo', 'suspenso', 'victoria'];
 // bpm of every track under every theme; the Halloween suspense speeds up lap by lap
@@ -215,4 +223,4 @@ const BPM = {
 const KIT_CUES = ['revelar', 'puntos', 'revelarTarde', 'repetida', 'ronda', 'control', 'ganaRonda', 'ganador', 'tablero',
   'esperaOn', 'esperaOff', 'nuevaPregunta', 'drEntra', 'drListo', 'drTexto', 'drGana', 'drPierde', 'drJugador2'];
 
-module.exports = { musicProbe, stepFit, longestQuiet, wav, THEMES, TRACKS, BPM, KIT_CUES };
+module.exports = { musicProbe, stepFit, longestQuiet, wav, toneWav, THEMES, TRACKS, BPM, KIT_CUES };
