@@ -71,6 +71,23 @@ wait_exit() {
   launcher_pid=
 }
 
+# kill_launcher: the host dies as in a crash; its web and storage processes
+# finish what they were given and end by themselves once it is gone (those
+# still there after 15 s are killed).
+kill_launcher() {
+  local kids deadline
+  kids=$(pgrep -P "$launcher_pid" || true)
+  kill -KILL "$launcher_pid"
+  wait "$launcher_pid" 2>/dev/null || true
+  deadline=$((SECONDS + 15))
+  for kid in $kids; do
+    while kill -0 "$kid" 2>/dev/null; do
+      [ $SECONDS -lt $deadline ] || { kill -KILL "$kid" 2>/dev/null || true; break; }
+      sleep 0.1
+    done
+  done
+}
+
 # windows <title regex> [--onlyvisible]: ids of the launcher's windows.
 # (--all: by default xdotool lists windows matching the pid OR the title.)
 # A search walks the whole window tree and comes back short when a window

@@ -18,19 +18,9 @@ grep -qE '^velmora-test: zbl-panel sound running unlocked true play ok$' "$log" 
   fail "sound not unlocked by the key press: $(grep 'zbl-panel sound' "$log")"
 
 wait_log 'zbl-panel acted 60' 20
-# the host dies; its web and storage processes finish what they were given
-# and end by themselves once it is gone
-kids=$(pgrep -P "$launcher_pid" || true)
-kill -KILL "$launcher_pid"
+# the host dies in the middle of the play
+kill_launcher
 last=$(sed -n 's/^velmora-test: zbl-panel acted \([0-9]*\)$/\1/p' "$log" | tail -n 1)
-wait "$launcher_pid" 2>/dev/null || true
-deadline=$((SECONDS + 15))
-for kid in $kids; do
-  while kill -0 "$kid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || { kill -KILL "$kid" 2>/dev/null || true; break; }
-    sleep 0.1
-  done
-done
 first_log=$log
 
 start_launcher "$here/panel_native.js"

@@ -10,27 +10,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 command -v sox >/dev/null || fail "sox is missing (make setup installs it)"
 
-# the host dies; its web and storage processes end by themselves
-stop_launcher() {
-  local kids deadline
-  kids=$(pgrep -P "$launcher_pid" || true)
-  kill -KILL "$launcher_pid"
-  wait "$launcher_pid" 2>/dev/null || true
-  deadline=$((SECONDS + 15))
-  for kid in $kids; do
-    while kill -0 "$kid" 2>/dev/null; do
-      [ $SECONDS -lt $deadline ] || { kill -KILL "$kid" 2>/dev/null || true; break; }
-      sleep 0.1
-    done
-  done
-}
-
 folder=$XDG_DATA_HOME/com.velmora.launcher/sonidos
 start_launcher "$here/sound_folder.js"
 wait_log 'zbl-panel first' 45
 grep -qE '^velmora-test: zbl-panel first generado 0$' "$log" || fail "an empty folder replaced something"
 [ -f "$folder/LEEME.txt" ] && [ -f "$folder/navidad/LEEME.txt" ] || fail "no sound folder with its notes at $folder"
-stop_launcher
+kill_launcher
 
 # half a second of a 660 Hz tone, and the same under a name that is no cue's
 sox -n -r 44100 -c 2 -b 16 "$folder/strike.wav" synth 0.5 sine 660 fade 0.01 0.5 0.05
@@ -58,5 +43,5 @@ echo "$line" | grep -qE 'played blob: 0\.(49|50|51) ended volume 0\.72$' || fail
 wait_log 'zbl-panel uploaded' 20
 up=$(grep '^velmora-test: zbl-panel uploaded' "$log")
 echo "$up" | grep -qE 'uploaded true 1 file:blob: loop true volume 0\.64 paused false$' || fail "the uploaded music does not play: $up"
-stop_launcher
+kill_launcher
 echo "ok: $line; $up; served $served"
