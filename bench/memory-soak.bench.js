@@ -2,7 +2,8 @@
 // Memory over a long show: the launcher with the library, the panel and the
 // full-screen broadcast under a virtual display; after one round, random
 // panel actions (reveals, strikes, undos, the question, the waiting screen,
-// awards, themes, now and then the final screen with its confetti; music on).
+// awards, themes, CORTAR EFECTOS, now and then the final screen with its
+// confetti; music on).
 // Prints the PSS of the whole tree and of each process every 1,000 actions.
 // Prints figures only.
 //

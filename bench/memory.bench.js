@@ -12,6 +12,7 @@
 //
 //   BENCH_RUNS=launcher,bare,chromium    which runs (default: all)
 //   BENCH_OFF='#led { display: none }'   CSS added to the broadcast
+//   BENCH_PANEL_JS='ZB.Sound.setEnabled("sfx", false)'  run in the panel first
 //   BENCH_SHORT=1                        stop after the round
 //   BENCH_GAME=0                         the launcher's library only
 //   BENCH_HOLD=5000                      ms each phase holds still
@@ -25,7 +26,7 @@ if (M.needDisplay(__filename)) return;
 
 const RUNS = (process.env.BENCH_RUNS || 'launcher,bare,chromium').split(',').map((s) => s.trim()).filter(Boolean);
 const HOLD = Number(process.env.BENCH_HOLD) || 5000;
-const CONFIG = { hold: HOLD, off: process.env.BENCH_OFF || '', short: !!process.env.BENCH_SHORT };
+const CONFIG = { hold: HOLD, off: process.env.BENCH_OFF || '', panelJs: process.env.BENCH_PANEL_JS || '', short: !!process.env.BENCH_SHORT };
 const SETTLE = Math.round(HOLD * 0.6);
 const WEB = { library: ['library'], game: ['library', 'panel', 'broadcast'] };
 // panel and broadcast in one web process

@@ -115,7 +115,7 @@
   const RANDOM = [
     ['Digit1', 8], ['Digit2', 8], ['Digit3', 8], ['Digit4', 8], ['Digit5', 6], ['Digit6', 6], ['Digit7', 4], ['Digit8', 4],
     ['KeyX', 6], ['Digit0', 2], ['KeyA', 4], ['KeyB', 4], ['KeyQ', 5], ['KeyM', 3], ['Enter', 6], ['Backspace', 10],
-    ['KeyD', 2], ['KeyT', 2], ['KeyW', 1], ['awardA', 2], ['awardB', 2], ['endGame', 0.3], ['theme', 0.3],
+    ['KeyD', 2], ['KeyT', 2], ['KeyW', 1], ['awardA', 2], ['awardB', 2], ['endGame', 0.3], ['theme', 0.3], ['cut', 1],
   ];
   const TOTAL = RANDOM.reduce((n, r) => n + r[1], 0);
   const THEMES = ['clasico', 'navidad', 'retro', 'babyshower', 'halloween', 'mexicana'];
@@ -130,6 +130,7 @@
     if (cfg.only && cfg.only.length) pick = cfg.only[(randomAction.n = (randomAction.n || 0) + 1) % cfg.only.length];
     if (pick === 'awardA' || pick === 'awardB') P.act('awardTo', pick.slice(-1));
     else if (pick === 'endGame') P.act('endGame');
+    else if (pick === 'cut') P.cutEffects();
     else if (pick === 'theme') P.chooseTheme(THEMES[Math.floor(Math.random() * THEMES.length)]);
     else press(pick);
     return pick;
@@ -137,6 +138,8 @@
 
   async function show(ZB) {
     const P = ZB.Panel;
+    // code run in the panel first, to weigh one part at a time
+    if (typeof globalThis.__memPanel === 'function') globalThis.__memPanel(ZB, P);
     if (!(await broadcastUp())) return say('error broadcast not ready');
     if (!P.state().waiting) P.act('setWaiting', true);
     await sleep(2500);

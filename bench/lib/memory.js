@@ -106,7 +106,9 @@ function printSnapshot(title, procs) {
 function runLauncher(bin, config, onPhase, timeoutMs = 3600000) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-mem-'));
   const script = path.join(work, 'probe.js');
-  fs.writeFileSync(script, 'globalThis.__memConfig = ' + JSON.stringify(config) + ';\n' + fs.readFileSync(PROBE, 'utf8'));
+  // config.panelJs is written as a function (the pages' policy forbids eval)
+  const panel = config.panelJs ? 'globalThis.__memPanel = function (ZB, P) {\n' + config.panelJs + '\n};\n' : '';
+  fs.writeFileSync(script, 'globalThis.__memConfig = ' + JSON.stringify(config) + ';\n' + panel + fs.readFileSync(PROBE, 'utf8'));
   const env = Object.assign({}, process.env, {
     VELMORA_TEST_SCRIPT: script,
     XDG_DATA_HOME: path.join(work, 'data'), XDG_CACHE_HOME: path.join(work, 'cache'), XDG_CONFIG_HOME: path.join(work, 'config'),

@@ -196,6 +196,7 @@ test('stopEffects fades the old effects bus, drops it after 400 ms and plays on 
   assert.ok(!old.level.disconnected);
   timers.run(1);
   for (const n of [old.in, old.rev, old.conv, old.wet, old.level]) assert.ok(n.disconnected, n.kind);
+  assert.equal(old.conv.buffer.length, 1, 'the old reverb lets go of its impulse');
   assert.equal(mixer(ctx).sfx.length, 1);
   assert.ok(!fresh.level.disconnected);
 });

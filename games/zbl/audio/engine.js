@@ -201,7 +201,7 @@
       rev.connect(conv);
       conv.connect(wet);
       wet.connect(gain);
-      return { io: Object.freeze({ in: input, rev }), gain, nodes: [input, rev, conv, wet, gain] };
+      return { io: Object.freeze({ in: input, rev }), gain, conv, nodes: [input, rev, conv, wet, gain] };
     }
 
     function build(c) {
@@ -705,7 +705,17 @@
       const t = ctx.currentTime;
       old.gain.gain.cancelScheduledValues(t);
       old.gain.gain.setTargetAtTime(FLOOR, t, 0.03);
-      later(400, () => old.nodes.forEach((n) => n.disconnect()));
+      later(400, () => {
+        old.nodes.forEach((n) => n.disconnect());
+        // A reverb holds some 30 MiB of the web process until the collector
+        // finds its node, which may be long after; a one-frame impulse hands
+        // them back now (WebKit ignores a null one).
+        try {
+          old.conv.buffer = ctx.createBuffer(2, 1, ctx.sampleRate);
+        } catch (e) {
+          // an engine that keeps its first impulse frees it with the node
+        }
+      });
       g.sfx = makeBus(SFX_LEVEL, g.master);
     }
 
