@@ -39,6 +39,7 @@ shell::WindowDef main_window() {
   def.centered = true;
   def.visible = false;  // shown by finish_splash
   def.background = "#0d0719";
+  def.composited = false;  // see panel_window
   return def;
 }
 
@@ -52,6 +53,10 @@ shell::WindowDef panel_window(const Game& game) {
   def.maximized = true;
   def.zoom_keys = true;
   def.background = "#0a1020";
+  // The panel and the library hardly move: painted without the compositor,
+  // each web process holds some 60 MiB less (its framebuffers and layer
+  // stores), and they look the same. The broadcast keeps its layers.
+  def.composited = false;
   return def;
 }
 

@@ -35,6 +35,10 @@ struct WindowDef {
   // A hidden window shown and focused when this one closes, so that closing
   // it never leaves the program running with nothing on screen.
   std::string reveal_on_close;
+  // Drawn through the compositor, with layers of its own for what moves.
+  // Otherwise the page is painted straight into the window's picture: no
+  // compositor buffers or layer stores, for a page that hardly moves.
+  bool composited = true;
 };
 
 // A message from a page's bridge: which window sent it, and its JSON text.

@@ -73,6 +73,7 @@ TEST_F(WindowCommands, OpenGameTwiceGivesOnePanelBroughtForward) {
   EXPECT_TRUE(panel.def.maximized);
   EXPECT_TRUE(panel.def.zoom_keys);
   EXPECT_TRUE(panel.def.decorated);
+  EXPECT_FALSE(panel.def.composited);
 
   panel.minimized = true;
   panel.visible = false;
@@ -94,6 +95,7 @@ TEST_F(WindowCommands, OpenBroadcastMakesTheAudienceWindowOnce) {
   EXPECT_EQ(broadcast.def.min_size, (shell::Size{960, 540}));
   EXPECT_FALSE(broadcast.def.maximized);
   EXPECT_FALSE(broadcast.def.zoom_keys);
+  EXPECT_TRUE(broadcast.def.composited);  // its frame rate rests on its layers
 
   shell.windows.at("zbl-broadcast").minimized = true;
   ASSERT_TRUE(ok_with(shell.invoke("zbl-panel", "open_broadcast", {{"id", "zbl"}}), nullptr));
