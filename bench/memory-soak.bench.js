@@ -12,6 +12,7 @@
 //   SOAK_PACE=40         ms between two actions (more is closer to a real show)
 //   SOAK_OFF='#stage { display: none }'  CSS added to the broadcast
 //   SOAK_ONLY=KeyQ,Digit2,Backspace      only these actions, in turn
+//   SOAK_PANEL_JS='…'                    code run in the panel first
 // Needs VELMORA_BIN (default build/velmora).
 const M = require('./lib/memory');
 
@@ -28,7 +29,7 @@ async function main() {
   console.log('memory over ' + ACTIONS + ' random actions, ' + PACE + ' ms apart; PSS in MiB');
   console.log('actions  minutes  total  (processes)  host  network  web processes in the order made, the broadcast\'s elements and animations');
   await M.runLauncher(M.BIN, { mode: 'game', soak: ACTIONS, every: EVERY, pace: PACE, hold: HOLD, off: process.env.SOAK_OFF || '',
-    only: (process.env.SOAK_ONLY || '').split(',').filter(Boolean) }, async (phase, pid) => {
+    only: (process.env.SOAK_ONLY || '').split(',').filter(Boolean), panelJs: process.env.SOAK_PANEL_JS || '' }, async (phase, pid) => {
     if (phase === 'library' || phase === 'waiting') return;
     await M.sleep(HOLD * 0.6);
     const procs = M.label(M.snapshot(pid), []);
