@@ -19,10 +19,9 @@
 //                                          right after the same run of ours
 // Needs VELMORA_BIN (default build/velmora), CHROMIUM_PATH for chromium.
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
 const { startServer, launchBrowser } = require('./lib/browser');
+const { runProbed } = require('./lib/launcher');
 
 const ROOT = path.join(__dirname, '..');
 const PROBE = path.join(ROOT, 'host', 'tests', 'functional', 'broadcast_fps.js');
@@ -102,56 +101,13 @@ async function chromiumRun(bin, throttle) {
 
 // The real launcher on a virtual display (scripts/xvfb-run.sh), with the
 // probe injected; its lines come back on the launcher's standard output.
-function nativeRun(bin) {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-fps-'));
-  const script = path.join(work, 'probe.js');
-  fs.writeFileSync(script, probeSource(CONFIG));
-  const env = Object.assign({}, process.env, {
-    VELMORA_TEST_SCRIPT: script,
-    XDG_DATA_HOME: path.join(work, 'data'), XDG_CACHE_HOME: path.join(work, 'cache'), XDG_CONFIG_HOME: path.join(work, 'config'),
-  });
-  const proc = spawn(path.join(ROOT, 'scripts', 'xvfb-run.sh'), [bin], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-  // The launcher runs in a group of its own: a bench stopped by a signal
-  // takes it along instead of leaving it drawing on its display.
-  const stop = () => {
-    try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* already gone */ }
-    process.exit(130);
-  };
-  process.once('SIGTERM', stop);
-  process.once('SIGINT', stop);
+async function nativeRun(bin) {
   const out = {};
-  let log = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => finish(new Error('native run timed out:\n' + log.slice(-2000))), 600000);
-    function finish(err) {
-      clearTimeout(timer);
-      process.removeListener('SIGTERM', stop);
-      process.removeListener('SIGINT', stop);
-      try { process.kill(-proc.pid, 'SIGTERM'); } catch { /* already gone */ }
-      setTimeout(() => {
-        try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* already gone */ }
-        fs.rmSync(work, { recursive: true, force: true });
-        if (err) reject(err); else resolve(out);
-      }, 1500);
-    }
-    let buf = '';
-    proc.stdout.on('data', (chunk) => {
-      log += chunk;
-      buf += chunk;
-      let nl;
-      while ((nl = buf.indexOf('\n')) >= 0) {
-        const line = buf.slice(0, nl);
-        buf = buf.slice(nl + 1);
-        const m = /^velmora-test: \S+ fps (.*)$/.exec(line);
-        if (!m) continue;
-        if (m[1].startsWith('error')) finish(new Error(m[1]));
-        else if (m[1] === 'done') finish(null);
-        else parseLine(m[1], out);
-      }
-    });
-    proc.stderr.on('data', (chunk) => { log += chunk; });
-    proc.on('exit', (code) => finish(new Error('the launcher ended (' + code + ') before the probe finished:\n' + log.slice(-2000))));
+  await runProbed({
+    command: path.join(ROOT, 'scripts', 'xvfb-run.sh'), args: [bin], source: probeSource(CONFIG), tag: 'fps', timeoutMs: 600000,
+    onLine: (text) => parseLine(text, out),
   });
+  return out;
 }
 
 const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');

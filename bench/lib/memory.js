@@ -3,9 +3,9 @@
 // each process's RSS and PSS (from /proc/<pid>/smaps_rollup), the launcher
 // run with the memory probe, the bare web-view program, and printing.
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { spawn, execFileSync } = require('node:child_process');
+const { spawn, spawnSync, execFileSync } = require('node:child_process');
+const { runProbed } = require('./launcher');
 
 const ROOT = path.join(__dirname, '..', '..');
 const PROBE = path.join(__dirname, 'memory-probe.js');
@@ -14,7 +14,7 @@ const BIN = process.env.VELMORA_BIN || path.join(ROOT, 'build', 'velmora');
 // Runs the calling script again on a virtual display when there is none.
 function needDisplay(script) {
   if (process.env.DISPLAY) return false;
-  const r = require('node:child_process').spawnSync(path.join(ROOT, 'scripts', 'xvfb-run.sh'),
+  const r = spawnSync(path.join(ROOT, 'scripts', 'xvfb-run.sh'),
     [process.execPath, script, ...process.argv.slice(2)], { stdio: 'inherit' });
   process.exit(r.status === null ? 1 : r.status);
   return true;
@@ -104,51 +104,10 @@ function printSnapshot(title, procs) {
 // The launcher with the probe; onPhase(name, pid) is awaited at each
 // "mem <phase>" line (the page holds still meanwhile). Resolves at "done".
 function runLauncher(bin, config, onPhase, timeoutMs = 3600000) {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-mem-'));
-  const script = path.join(work, 'probe.js');
   // config.panelJs is written as a function (the pages' policy forbids eval)
   const panel = config.panelJs ? 'globalThis.__memPanel = function (ZB, P) {\n' + config.panelJs + '\n};\n' : '';
-  fs.writeFileSync(script, 'globalThis.__memConfig = ' + JSON.stringify(config) + ';\n' + panel + fs.readFileSync(PROBE, 'utf8'));
-  const env = Object.assign({}, process.env, {
-    VELMORA_TEST_SCRIPT: script,
-    XDG_DATA_HOME: path.join(work, 'data'), XDG_CACHE_HOME: path.join(work, 'cache'), XDG_CONFIG_HOME: path.join(work, 'config'),
-  });
-  const proc = spawn(bin, [], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-  let log = '';
-  let chain = Promise.resolve();
-  return new Promise((resolve, reject) => {
-    let over = false;
-    const timer = setTimeout(() => finish(new Error('launcher run timed out:\n' + log.slice(-2000))), timeoutMs);
-    function finish(err) {
-      if (over) return;
-      over = true;
-      clearTimeout(timer);
-      try { process.kill(-proc.pid, 'SIGTERM'); } catch { /* gone */ }
-      setTimeout(() => {
-        try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* gone */ }
-        fs.rmSync(work, { recursive: true, force: true });
-        if (err) reject(err); else resolve();
-      }, 1500);
-    }
-    let buf = '';
-    proc.stdout.on('data', (chunk) => {
-      log += chunk;
-      buf += chunk;
-      let nl;
-      while ((nl = buf.indexOf('\n')) >= 0) {
-        const line = buf.slice(0, nl);
-        buf = buf.slice(nl + 1);
-        const m = /^velmora-test: \S+ mem (.*)$/.exec(line);
-        if (!m) continue;
-        const what = m[1];
-        if (what.startsWith('error')) finish(new Error(what));
-        else if (what === 'done') chain.then(() => finish(null));
-        else chain = chain.then(() => onPhase(what, proc.pid)).catch(finish);
-      }
-    });
-    proc.stderr.on('data', (chunk) => { log += chunk; });
-    proc.on('exit', (code) => finish(over ? null : new Error('the launcher ended (' + code + '):\n' + log.slice(-2000))));
-  });
+  const source = 'globalThis.__memConfig = ' + JSON.stringify(config) + ';\n' + panel + fs.readFileSync(PROBE, 'utf8');
+  return runProbed({ command: bin, source, tag: 'mem', timeoutMs, onLine: onPhase });
 }
 
 // Builds the bare GTK + WebKitGTK program once; returns its path.
