@@ -8,19 +8,27 @@ module.exports = [
   {
     rules: {
       // Storage and decoding failures are caught on purpose and often ignored.
-      'no-unused-vars': ['error', { caughtErrors: 'none', argsIgnorePattern: '^_|^ZB$|^VL$' }],
+      'no-unused-vars': ['error', { caughtErrors: 'none', argsIgnorePattern: '^_' }],
       'no-var': 'error',
     },
   },
   {
-    // Page scripts: classic browser scripts sharing one namespace (the native
-    // functional tests inject scripts of the same kind into real windows, and
-    // the host injects its bridge, host/src/app/bridge.js, into every page).
-    files: ['launcher/**/*.js', 'games/**/*.js', 'host/src/**/*.js', 'host/tests/functional/**/*.js'],
+    // Page scripts: ES modules with explicit imports.
+    files: ['launcher/**/*.js', 'games/**/*.js'],
+    languageOptions: {
+      ecmaVersion: 2022,
+      sourceType: 'module',
+      globals: { ...globals.browser },
+    },
+  },
+  {
+    // Scripts the host injects into pages (its bridge, host/src/app/bridge.js,
+    // and the native functional tests' drivers): classic scripts.
+    files: ['host/src/**/*.js', 'host/tests/functional/**/*.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'script',
-      globals: { ...globals.browser, ZB: 'writable', VL: 'writable' },
+      globals: { ...globals.browser },
     },
   },
   {
@@ -34,6 +42,6 @@ module.exports = [
   {
     // Browser-side callbacks passed to page.evaluate run in the page.
     files: ['tests/e2e/**/*.js', 'bench/**/*.js'],
-    languageOptions: { globals: { ...globals.node, ...globals.browser, ZB: 'readonly', VL: 'readonly' } },
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

@@ -7,6 +7,8 @@ set(ART_OUT ${CMAKE_BINARY_DIR}/art)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
 file(GLOB_RECURSE STORE_PAGES CONFIGURE_DEPENDS ${ROOT}/launcher/* ${ROOT}/games/*)
+# package.json only tells Node that these scripts are ES modules; no page asks for it.
+list(FILTER STORE_PAGES EXCLUDE REGEX "/package\\.json$")
 file(GLOB_RECURSE ART_SOURCES CONFIGURE_DEPENDS ${ROOT}/art/*.svg)
 
 set(ART_PNGS)

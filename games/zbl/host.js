@@ -1,73 +1,69 @@
 // The game pages' one way to the host program. In the launcher the bridge
 // (window.velmora) does the work; in a plain browser each call falls back to
 // what the browser itself can do.
-(function (ZB) {
-  'use strict';
+const bridge = () => {
+  const v = globalThis.velmora;
+  return v && typeof v.invoke === 'function' ? v : null;
+};
 
-  const bridge = () => {
-    const v = globalThis.velmora;
-    return v && typeof v.invoke === 'function' ? v : null;
-  };
+export const host = {
+  get launcher() { return !!bridge(); },
 
-  ZB.host = {
-    get launcher() { return !!bridge(); },
+  // Resolves with the broadcast's window where the page opened it itself
+  // (plain browser), with null where the host did; rejects with the text
+  // to show.
+  async openBroadcast() {
+    const b = bridge();
+    if (b) {
+      await b.invoke('open_broadcast', { id: 'zbl' });
+      return null;
+    }
+    let w;
+    try { w = window.open('broadcast.html', 'zbl_broadcast', 'width=1280,height=720'); } catch (e) { w = null; }
+    if (!w) throw new Error('El navegador bloqueó la ventana: permite las ventanas emergentes');
+    return w;
+  },
 
-    // Resolves with the broadcast's window where the page opened it itself
-    // (plain browser), with null where the host did; rejects with the text
-    // to show.
-    async openBroadcast() {
-      const b = bridge();
-      if (b) {
-        await b.invoke('open_broadcast', { id: 'zbl' });
-        return null;
+  // The page's own window in and out of full screen; a refusal leaves it as it is.
+  async toggleFullscreen() {
+    const b = bridge();
+    const hw = b && b.window && typeof b.window.setFullscreen === 'function' ? b.window : null;
+    try {
+      if (hw) {
+        const on = typeof hw.isFullscreen === 'function' ? await hw.isFullscreen() : false;
+        await hw.setFullscreen(!on);
+      } else if (document.fullscreenElement) {
+        await document.exitFullscreen();
+      } else if (document.documentElement.requestFullscreen) {
+        await document.documentElement.requestFullscreen();
       }
-      let w;
-      try { w = window.open('broadcast.html', 'zbl_broadcast', 'width=1280,height=720'); } catch (e) { w = null; }
-      if (!w) throw new Error('El navegador bloqueó la ventana: permite las ventanas emergentes');
-      return w;
-    },
+    } catch (e) { /* the window stays as it is */ }
+  },
 
-    // The page's own window in and out of full screen; a refusal leaves it as it is.
-    async toggleFullscreen() {
-      const b = bridge();
-      const hw = b && b.window && typeof b.window.setFullscreen === 'function' ? b.window : null;
-      try {
-        if (hw) {
-          const on = typeof hw.isFullscreen === 'function' ? await hw.isFullscreen() : false;
-          await hw.setFullscreen(!on);
-        } else if (document.fullscreenElement) {
-          await document.exitFullscreen();
-        } else if (document.documentElement.requestFullscreen) {
-          await document.documentElement.requestFullscreen();
-        }
-      } catch (e) { /* the window stays as it is */ }
-    },
+  // Calls fn(info) each time this window's page has been loaded again after
+  // its web process died (the page's state comes back from storage); in a
+  // plain browser it never happens. Returns the function that stops it.
+  onRecovered(fn) {
+    const b = bridge();
+    if (!b || typeof b.listen !== 'function' || typeof fn !== 'function') return () => {};
+    return b.listen('view-recovered', fn);
+  },
 
-    // Calls fn(info) each time this window's page has been loaded again after
-    // its web process died (the page's state comes back from storage); in a
-    // plain browser it never happens. Returns the function that stops it.
-    onRecovered(fn) {
-      const b = bridge();
-      if (!b || typeof b.listen !== 'function' || typeof fn !== 'function') return () => {};
-      return b.listen('view-recovered', fn);
-    },
-
-    // Saves a text file: the host's Save dialog in the launcher (resolves with
-    // the path written, null when cancelled), a download in a plain browser
-    // (resolves with the name).
-    async saveFile(name, text) {
-      const b = bridge();
-      if (b) return b.invoke('save_text_file', { name: String(name), contents: String(text) });
-      const type = /\.csv$/i.test(String(name)) ? 'text/csv;charset=utf-8' : 'text/plain;charset=utf-8';
-      const url = URL.createObjectURL(new Blob([String(text)], { type }));
-      const a = document.createElement('a');
-      a.href = url;
-      a.download = String(name);
-      document.body.appendChild(a);
-      a.click();
-      a.remove();
-      setTimeout(() => URL.revokeObjectURL(url), 0);
-      return String(name);
-    },
-  };
-})(globalThis.ZB = globalThis.ZB || {});
+  // Saves a text file: the host's Save dialog in the launcher (resolves with
+  // the path written, null when cancelled), a download in a plain browser
+  // (resolves with the name).
+  async saveFile(name, text) {
+    const b = bridge();
+    if (b) return b.invoke('save_text_file', { name: String(name), contents: String(text) });
+    const type = /\.csv$/i.test(String(name)) ? 'text/csv;charset=utf-8' : 'text/plain;charset=utf-8';
+    const url = URL.createObjectURL(new Blob([String(text)], { type }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = String(name);
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 0);
+    return String(name);
+  },
+};

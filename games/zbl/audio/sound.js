@@ -2,8 +2,7 @@
 // context on the first unlock; the options are read now, so the audio card
 // shows them before any sound can play. It alone looks for the operator's
 // sound files and uploads: engines made for renders and tests do not.
-(function (ZB) {
-  'use strict';
+import { createSound } from './engine.js';
+import { soundMedia } from './files.js';
 
-  ZB.Sound = ZB.createSound({ media: typeof ZB.soundMedia === 'function' ? ZB.soundMedia() : null });
-})(globalThis.ZB = globalThis.ZB || {});
+export const Sound = createSound({ media: typeof soundMedia === 'function' ? soundMedia() : null });

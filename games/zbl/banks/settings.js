@@ -1,111 +1,101 @@
 // Game settings: defaults, the stored keys of the game and the load/save of
 // the settings record. Pure logic; localStorage is touched only inside
 // loadConfig and saveConfig.
-(function (ZB) {
-  'use strict';
+import { THEMES } from './themes.js';
+import { deepFreeze, intValue, isRecord } from '../common.js';
 
-  // Every key the game keeps in the PC's local store. All values are JSON
-  // texts except musicMode, which is a plain text.
-  ZB.KEYS = Object.freeze({
-    config: 'zbl.config',       // Settings
-    state: 'zbl.state',         // GameState
-    stateSeq: 'zbl.stateSeq',   // number of the save in zbl.state (its IndexedDB copy has one too)
-    bank: 'zbl.bank',           // QuestionBank
-    fmBank: 'zbl.fmbank',       // FastMoneyBank
-    musicMode: 'zbl.musicMode', // "auto", "tema", "espera", "fondo", "victoria", "suspenso" or "off"
-    audio: 'zbl.audio',         // { sfx, music, volume }
-    brand: 'zbl.marca',         // BrandSettings
-  });
+// Every key the game keeps in the PC's local store. All values are JSON
+// texts except musicMode, which is a plain text.
+export const KEYS = Object.freeze({
+  config: 'zbl.config',       // Settings
+  state: 'zbl.state',         // GameState
+  stateSeq: 'zbl.stateSeq',   // number of the save in zbl.state (its IndexedDB copy has one too)
+  bank: 'zbl.bank',           // QuestionBank
+  fmBank: 'zbl.fmbank',       // FastMoneyBank
+  musicMode: 'zbl.musicMode', // "auto", "tema", "espera", "fondo", "victoria", "suspenso" or "off"
+  audio: 'zbl.audio',         // { sfx, music, volume }
+  brand: 'zbl.marca',         // BrandSettings
+});
 
-  // The IndexedDB copy of the saved game: a completed transaction is on disk,
-  // where localStorage may still hold the newest saves in memory.
-  ZB.STATE_DB = Object.freeze({ name: 'zbl-estado', version: 1, store: 'estado', key: 'actual' });
+// The IndexedDB copy of the saved game: a completed transaction is on disk,
+// where localStorage may still hold the newest saves in memory.
+export const STATE_DB = Object.freeze({ name: 'zbl-estado', version: 1, store: 'estado', key: 'actual' });
 
-  // The object database of uploaded sounds.
-  ZB.SOUND_DB = Object.freeze({ name: 'zbl-sonidos', version: 1, store: 'archivos', keyPath: 'key' });
+// The object database of uploaded sounds.
+export const SOUND_DB = Object.freeze({ name: 'zbl-sonidos', version: 1, store: 'archivos', keyPath: 'key' });
 
-  function deepFreeze(value) {
-    if (value && typeof value === 'object' && !Object.isFrozen(value)) {
-      Object.freeze(value);
-      for (const k of Object.keys(value)) deepFreeze(value[k]);
-    }
-    return value;
+export const DEFAULT_CONFIG = deepFreeze({
+  multipliers: [1, 1, 2, 3],
+  faceoffMax: 2,
+  teamNames: ['', ''],
+  gameIndex: 0,
+  fmGoal: 200,
+  fmTime1: 25,
+  fmTime2: 25,
+  fmPrize: '¡Ganaron 1,000,000!',
+  fmShowPrize: true,
+  fmFail: 'Lástima, sigan participando',
+  theme: 'clasico',
+  attract: false,
+});
+
+// Deep copy of a plain record through its JSON form.
+export function clone(value) {
+  return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
+}
+
+function clamp(n, lo, hi) {
+  return Math.max(lo, Math.min(hi, n));
+}
+
+// Integer value where no value and 0 give the default.
+function intOr(value, dflt) {
+  return intValue(value) || dflt;
+}
+
+function knownTheme(id) {
+  return typeof id === 'string' && Array.isArray(THEMES) && THEMES.some((t) => t.id === id);
+}
+
+function readStored(key) {
+  try {
+    const text = localStorage.getItem(key);
+    return text == null ? undefined : JSON.parse(text);
+  } catch (e) {
+    return undefined;
   }
-  ZB.deepFreeze = deepFreeze;
+}
+export { readStored };
 
-  ZB.DEFAULT_CONFIG = deepFreeze({
-    multipliers: [1, 1, 2, 3],
-    faceoffMax: 2,
-    teamNames: ['', ''],
-    gameIndex: 0,
-    fmGoal: 200,
-    fmTime1: 25,
-    fmTime2: 25,
-    fmPrize: '¡Ganaron 1,000,000!',
-    fmShowPrize: true,
-    fmFail: 'Lástima, sigan participando',
-    theme: 'clasico',
-    attract: false,
-  });
-
-  // Deep copy of a plain record through its JSON form.
-  ZB.clone = function clone(value) {
-    return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
-  };
-
-  function clamp(n, lo, hi) {
-    return Math.max(lo, Math.min(hi, n));
-  }
-
-  // Integer value where no value and 0 give the default.
-  function intOr(value, dflt) {
-    return ZB.intValue(value) || dflt;
-  }
-
-  function knownTheme(id) {
-    return typeof id === 'string' && Array.isArray(ZB.THEMES) && ZB.THEMES.some((t) => t.id === id);
-  }
-
-  function readStored(key) {
-    try {
-      const text = localStorage.getItem(key);
-      return text == null ? undefined : JSON.parse(text);
-    } catch (e) {
-      return undefined;
+export function loadConfig() {
+  const cfg = clone(DEFAULT_CONFIG);
+  const stored = readStored(KEYS.config);
+  if (isRecord(stored)) {
+    // defineProperty keeps a stored "__proto__" field as a plain field.
+    for (const k of Object.keys(stored)) {
+      Object.defineProperty(cfg, k, { value: stored[k], writable: true, enumerable: true, configurable: true });
     }
   }
-  ZB.readStored = readStored;
+  if (!Array.isArray(cfg.multipliers) || cfg.multipliers.length === 0) {
+    cfg.multipliers = clone(DEFAULT_CONFIG.multipliers);
+  }
+  if (!Array.isArray(cfg.teamNames) || cfg.teamNames.length !== 2) cfg.teamNames = ['', ''];
+  cfg.faceoffMax = clamp(intOr(cfg.faceoffMax, 2), 1, 8);
+  cfg.fmGoal = Math.max(1, intOr(cfg.fmGoal, 200));
+  cfg.fmTime1 = clamp(intOr(cfg.fmTime1, 25), 5, 300);
+  cfg.fmTime2 = clamp(intOr(cfg.fmTime2, 25), 5, 300);
+  cfg.fmPrize = cfg.fmPrize === null ? '' : String(cfg.fmPrize);
+  cfg.fmFail = cfg.fmFail === null ? '' : String(cfg.fmFail);
+  cfg.fmShowPrize = cfg.fmShowPrize !== false;
+  cfg.attract = cfg.attract === true;
+  if (!knownTheme(cfg.theme)) cfg.theme = 'clasico';
+  return cfg;
+}
 
-  ZB.loadConfig = function loadConfig() {
-    const cfg = ZB.clone(ZB.DEFAULT_CONFIG);
-    const stored = readStored(ZB.KEYS.config);
-    if (ZB.isRecord(stored)) {
-      // defineProperty keeps a stored "__proto__" field as a plain field.
-      for (const k of Object.keys(stored)) {
-        Object.defineProperty(cfg, k, { value: stored[k], writable: true, enumerable: true, configurable: true });
-      }
-    }
-    if (!Array.isArray(cfg.multipliers) || cfg.multipliers.length === 0) {
-      cfg.multipliers = ZB.clone(ZB.DEFAULT_CONFIG.multipliers);
-    }
-    if (!Array.isArray(cfg.teamNames) || cfg.teamNames.length !== 2) cfg.teamNames = ['', ''];
-    cfg.faceoffMax = clamp(intOr(cfg.faceoffMax, 2), 1, 8);
-    cfg.fmGoal = Math.max(1, intOr(cfg.fmGoal, 200));
-    cfg.fmTime1 = clamp(intOr(cfg.fmTime1, 25), 5, 300);
-    cfg.fmTime2 = clamp(intOr(cfg.fmTime2, 25), 5, 300);
-    cfg.fmPrize = cfg.fmPrize === null ? '' : String(cfg.fmPrize);
-    cfg.fmFail = cfg.fmFail === null ? '' : String(cfg.fmFail);
-    cfg.fmShowPrize = cfg.fmShowPrize !== false;
-    cfg.attract = cfg.attract === true;
-    if (!knownTheme(cfg.theme)) cfg.theme = 'clasico';
-    return cfg;
-  };
-
-  ZB.saveConfig = function saveConfig(settings) {
-    try {
-      localStorage.setItem(ZB.KEYS.config, JSON.stringify(settings));
-    } catch (e) {
-      // A full or blocked store: the record stays in memory only.
-    }
-  };
-})(globalThis.ZB = globalThis.ZB || {});
+export function saveConfig(settings) {
+  try {
+    localStorage.setItem(KEYS.config, JSON.stringify(settings));
+  } catch (e) {
+    // A full or blocked store: the record stays in memory only.
+  }
+}

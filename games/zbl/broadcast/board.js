@@ -1,126 +1,126 @@
 // The eight board slots: building them for a question, fitting answer texts
 // to the layout, and the slot identity that decides when to rebuild.
-(function (ZB) {
-  'use strict';
+import { B, text } from './stage.js';
+import { bcTyping } from './typing.js';
+import { charCount, isRecord } from '../common.js';
 
-  const SLOTS = 8;
+const SLOTS = 8;
 
-  Object.assign(ZB.bc, { boardKey: '', tiles: [] });
+Object.assign(B, { boardKey: '', tiles: [] });
 
-  const chars = (t) => Math.max(1, ZB.charCount(t));
-  const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-  const text = ZB.bc.text;
+const chars = (t) => Math.max(1, charCount(t));
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
-  // 2×4 board: one line while the text still fits at 26 px or more,
-  // otherwise wrapped at a size of its own.
-  function fitTablero(t) {
-    const n = chars(t);
-    const one = Math.min(44, 420 / (0.8 * n));
-    if (one >= 26) return { size: one, wrap: false };
-    return { size: clamp(840 / (0.8 * n), 18, 30), wrap: true };
-  }
 
-  function fitLista(t) {
-    return { size: clamp(860 / (0.62 * chars(t)), 24, 46), wrap: false };
-  }
+// 2×4 board: one line while the text still fits at 26 px or more,
+// otherwise wrapped at a size of its own.
+function fitTablero(t) {
+  const n = chars(t);
+  const one = Math.min(44, 420 / (0.8 * n));
+  if (one >= 26) return { size: one, wrap: false };
+  return { size: clamp(840 / (0.8 * n), 18, 30), wrap: true };
+}
 
-  // The answers a question puts on the board: at most eight, each with a
-  // text and points whatever the record holds.
-  function answersOf(q) {
-    const list = q && Array.isArray(q.answers) ? q.answers.slice(0, SLOTS) : [];
-    return list.map((a) => {
-      const r = ZB.isRecord(a) ? a : {};
-      return { t: text(r.t), p: Number.isFinite(r.p) ? r.p : text(r.p), shown: r.shown === true, late: r.late === true };
-    });
-  }
+function fitLista(t) {
+  return { size: clamp(860 / (0.62 * chars(t)), 24, 46), wrap: false };
+}
 
-  function keyOf(layout, q) {
-    if (!q) return layout;
-    return JSON.stringify([layout, text(q.text), answersOf(q).map((a) => [a.t, a.p])]);
-  }
+// The answers a question puts on the board: at most eight, each with a
+// text and points whatever the record holds.
+function answersOf(q) {
+  const list = q && Array.isArray(q.answers) ? q.answers.slice(0, SLOTS) : [];
+  return list.map((a) => {
+    const r = isRecord(a) ? a : {};
+    return { t: text(r.t), p: Number.isFinite(r.p) ? r.p : text(r.p), shown: r.shown === true, late: r.late === true };
+  });
+}
 
-  function el(tag, cls, txt) {
-    const e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (txt !== undefined) e.textContent = txt;
-    return e;
-  }
+function keyOf(layout, q) {
+  if (!q) return layout;
+  return JSON.stringify([layout, text(q.text), answersOf(q).map((a) => [a.t, a.p])]);
+}
 
-  function makeTile(i) {
-    const tile = el('div', 'tile');
-    tile.dataset.n = String(i + 1);
-    // Circuit of the attract light: down the left column, up the right one.
-    tile.style.setProperty('--ci', String(i < 4 ? i : 11 - i));
-    const card = el('div', 'card');
-    const back = el('div', 'face back');
-    const oval = el('div', 'oval');
-    oval.appendChild(el('span', 'num digi', String(i + 1)));
-    back.append(oval, el('span', 'lnum', String(i + 1)), el('span', 'guide'), el('span', 'ph digi', '- -'));
-    const front = el('div', 'face front');
-    const ans = el('div', 'ans');
-    const pts = el('div', 'pts digi');
-    front.append(ans, pts);
-    card.append(back, front);
-    tile.appendChild(card);
-    // A turned card goes flat once it has landed (see the stylesheet).
-    card.addEventListener('transitionend', (ev) => {
-      if (ev.target === card && ev.propertyName === 'transform' && tile.classList.contains('shown')) {
-        card.classList.add('settled');
-      }
-    });
-    tile.parts = { card, back, front, ans, pts, hot: null };
-    tile.t = '';
-    tile.p = '';
-    return tile;
-  }
+function el(tag, cls, txt) {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (txt !== undefined) e.textContent = txt;
+  return e;
+}
 
-  // The reveal glow's face: the front's answer and points again, drawn once at
-  // a higher brightness (different class names keep it apart from the front).
-  function makeHot(tile) {
-    const hot = el('div', 'face hot');
-    const inner = el('div', 'hot-in');
-    const ans = tile.parts.ans.cloneNode(true);
-    ans.classList.replace('ans', 'h-ans');
-    const pts = tile.parts.pts.cloneNode(true);
-    pts.classList.replace('pts', 'h-pts');
-    inner.append(ans, pts);
-    hot.appendChild(inner);
-    hot.setAttribute('aria-hidden', 'true');
-    tile.parts.card.appendChild(hot);
-    tile.parts.hot = hot;
-  }
-
-  // Rebuilds the slots when the board identity changed; new slots start
-  // hidden so that the render that follows turns shown answers over again.
-  function build(B, q, layout) {
-    const key = keyOf(layout, q);
-    if (key === B.boardKey && B.tiles.length === SLOTS) return false;
-    const answers = answersOf(q);
-    const frag = document.createDocumentFragment();
-    const tiles = [];
-    for (let i = 0; i < SLOTS; i++) {
-      const tile = makeTile(i);
-      const a = answers[i];
-      if (a) {
-        tile.t = a.t;
-        tile.p = String(a.p);
-        const fit = layout === 'lista' ? fitLista(a.t) : fitTablero(a.t);
-        tile.parts.ans.textContent = a.t;
-        tile.parts.ans.style.fontSize = fit.size.toFixed(2) + 'px';
-        tile.parts.ans.classList.add(fit.wrap ? 'wrap' : 'one');
-        tile.parts.pts.textContent = tile.p;
-        makeHot(tile);
-      }
-      tiles.push(tile);
-      frag.appendChild(tile);
+function makeTile(i) {
+  const tile = el('div', 'tile');
+  tile.dataset.n = String(i + 1);
+  // Circuit of the attract light: down the left column, up the right one.
+  tile.style.setProperty('--ci', String(i < 4 ? i : 11 - i));
+  const card = el('div', 'card');
+  const back = el('div', 'face back');
+  const oval = el('div', 'oval');
+  oval.appendChild(el('span', 'num digi', String(i + 1)));
+  back.append(oval, el('span', 'lnum', String(i + 1)), el('span', 'guide'), el('span', 'ph digi', '- -'));
+  const front = el('div', 'face front');
+  const ans = el('div', 'ans');
+  const pts = el('div', 'pts digi');
+  front.append(ans, pts);
+  card.append(back, front);
+  tile.appendChild(card);
+  // A turned card goes flat once it has landed (see the stylesheet).
+  card.addEventListener('transitionend', (ev) => {
+    if (ev.target === card && ev.propertyName === 'transform' && tile.classList.contains('shown')) {
+      card.classList.add('settled');
     }
-    // rows typing on the old board show their whole text as they go
-    if (ZB.bcTyping) ZB.bcTyping.stopAll();
-    B.el.tiles.replaceChildren(frag);
-    B.tiles = tiles;
-    B.boardKey = key;
-    return true;
-  }
+  });
+  tile.parts = { card, back, front, ans, pts, hot: null };
+  tile.t = '';
+  tile.p = '';
+  return tile;
+}
 
-  ZB.bcBoard = { SLOTS, fitTablero, fitLista, answersOf, keyOf, build };
-})(globalThis.ZB = globalThis.ZB || {});
+// The reveal glow's face: the front's answer and points again, drawn once at
+// a higher brightness (different class names keep it apart from the front).
+function makeHot(tile) {
+  const hot = el('div', 'face hot');
+  const inner = el('div', 'hot-in');
+  const ans = tile.parts.ans.cloneNode(true);
+  ans.classList.replace('ans', 'h-ans');
+  const pts = tile.parts.pts.cloneNode(true);
+  pts.classList.replace('pts', 'h-pts');
+  inner.append(ans, pts);
+  hot.appendChild(inner);
+  hot.setAttribute('aria-hidden', 'true');
+  tile.parts.card.appendChild(hot);
+  tile.parts.hot = hot;
+}
+
+// Rebuilds the slots when the board identity changed; new slots start
+// hidden so that the render that follows turns shown answers over again.
+function build(B, q, layout) {
+  const key = keyOf(layout, q);
+  if (key === B.boardKey && B.tiles.length === SLOTS) return false;
+  const answers = answersOf(q);
+  const frag = document.createDocumentFragment();
+  const tiles = [];
+  for (let i = 0; i < SLOTS; i++) {
+    const tile = makeTile(i);
+    const a = answers[i];
+    if (a) {
+      tile.t = a.t;
+      tile.p = String(a.p);
+      const fit = layout === 'lista' ? fitLista(a.t) : fitTablero(a.t);
+      tile.parts.ans.textContent = a.t;
+      tile.parts.ans.style.fontSize = fit.size.toFixed(2) + 'px';
+      tile.parts.ans.classList.add(fit.wrap ? 'wrap' : 'one');
+      tile.parts.pts.textContent = tile.p;
+      makeHot(tile);
+    }
+    tiles.push(tile);
+    frag.appendChild(tile);
+  }
+  // rows typing on the old board show their whole text as they go
+  if (bcTyping) bcTyping.stopAll();
+  B.el.tiles.replaceChildren(frag);
+  B.tiles = tiles;
+  B.boardKey = key;
+  return true;
+}
+
+export const bcBoard = { SLOTS, fitTablero, fitLista, answersOf, keyOf, build };

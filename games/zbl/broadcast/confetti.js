@@ -1,80 +1,84 @@
 // The winner's confetti: 200 paper rectangles falling over the final screen
 // on its 1920×1080 canvas, in the colours of the theme on screen. One frame
 // loop at most; speeds are per display frame.
-(function (ZB) {
-  'use strict';
+import { B } from './stage.js';
+import { theme } from '../banks/themes.js';
 
-  const B = ZB.bc;
-  const W = 1920;
-  const H = 1080;
-  const COUNT = 200;
-  // below this a piece starts again above the top edge
-  const FLOOR = 1100;
+const W = 1920;
+const H = 1080;
+const COUNT = 200;
+// below this a piece starts again above the top edge
+const FLOOR = 1100;
 
-  let colours = [];
-  let raf = null;
+let colours = [];
+let raf = null;
 
-  const rnd = Math.random;
+const rnd = Math.random;
 
-  // A piece anywhere across, at the given height, with new size, speeds and colour.
-  function spawn(p, y) {
-    p.x = W * rnd();
-    p.y = y;
-    p.w = 10 + 12 * rnd();
-    p.h = 6 + 8 * rnd();
-    p.vy = 2.5 + 4 * rnd();
-    p.vx = -1.5 + 3 * rnd();
-    p.r = 6.28 * rnd();
-    p.vr = -0.15 + 0.3 * rnd();
-    p.c = colours[Math.floor(rnd() * colours.length)] || '#fff';
-    return p;
+// The six confetti colours of the theme on screen (the classic ones for an
+// unknown theme or before the first update), as a fresh list.
+export function confettiColors() {
+  return (B.theme || theme(B.state && B.state.theme)).confetti.slice();
+}
+
+// A piece anywhere across, at the given height, with new size, speeds and colour.
+function spawn(p, y) {
+  p.x = W * rnd();
+  p.y = y;
+  p.w = 10 + 12 * rnd();
+  p.h = 6 + 8 * rnd();
+  p.vy = 2.5 + 4 * rnd();
+  p.vx = -1.5 + 3 * rnd();
+  p.r = 6.28 * rnd();
+  p.vr = -0.15 + 0.3 * rnd();
+  p.c = colours[Math.floor(rnd() * colours.length)] || '#fff';
+  return p;
+}
+
+function draw(ctx, parts) {
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, W, H);
+  for (const p of parts) {
+    p.x += p.vx + Math.sin(p.y / 60);
+    p.y += p.vy;
+    p.r += p.vr;
+    if (p.y > FLOOR) spawn(p, -20);
+    // the flutter: the piece seen turning about its long axis
+    const h = p.h * Math.abs(Math.cos(1.7 * p.r)) + 1;
+    const cos = Math.cos(p.r);
+    const sin = Math.sin(p.r);
+    ctx.setTransform(cos, sin, -sin, cos, p.x + p.w / 2, p.y + h / 2);
+    ctx.fillStyle = p.c;
+    ctx.fillRect(-p.w / 2, -h / 2, p.w, h);
   }
+}
 
-  function draw(ctx, parts) {
+function frame() {
+  draw(B.el.confetti.getContext('2d'), confetti.parts);
+  raf = requestAnimationFrame(frame);
+}
+
+const confetti = {
+  parts: [],
+
+  // New pieces, falling in over the first seconds; the loop unless it runs.
+  start() {
+    colours = confettiColors();
+    confetti.parts = Array.from({ length: COUNT }, () => spawn({}, -1100 + 1080 * rnd()));
+    if (raf === null) raf = requestAnimationFrame(frame);
+  },
+
+  stop() {
+    if (raf !== null) cancelAnimationFrame(raf);
+    raf = null;
+    confetti.parts = [];
+    const ctx = B.el.confetti && B.el.confetti.getContext('2d');
+    if (!ctx) return;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, W, H);
-    for (const p of parts) {
-      p.x += p.vx + Math.sin(p.y / 60);
-      p.y += p.vy;
-      p.r += p.vr;
-      if (p.y > FLOOR) spawn(p, -20);
-      // the flutter: the piece seen turning about its long axis
-      const h = p.h * Math.abs(Math.cos(1.7 * p.r)) + 1;
-      const cos = Math.cos(p.r);
-      const sin = Math.sin(p.r);
-      ctx.setTransform(cos, sin, -sin, cos, p.x + p.w / 2, p.y + h / 2);
-      ctx.fillStyle = p.c;
-      ctx.fillRect(-p.w / 2, -h / 2, p.w, h);
-    }
-  }
+  },
 
-  function frame() {
-    draw(B.el.confetti.getContext('2d'), confetti.parts);
-    raf = requestAnimationFrame(frame);
-  }
+  running: () => raf !== null,
+};
 
-  const confetti = {
-    parts: [],
-
-    // New pieces, falling in over the first seconds; the loop unless it runs.
-    start() {
-      colours = B.confettiColors();
-      confetti.parts = Array.from({ length: COUNT }, () => spawn({}, -1100 + 1080 * rnd()));
-      if (raf === null) raf = requestAnimationFrame(frame);
-    },
-
-    stop() {
-      if (raf !== null) cancelAnimationFrame(raf);
-      raf = null;
-      confetti.parts = [];
-      const ctx = B.el.confetti && B.el.confetti.getContext('2d');
-      if (!ctx) return;
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.clearRect(0, 0, W, H);
-    },
-
-    running: () => raf !== null,
-  };
-
-  B.confetti = confetti;
-})(globalThis.ZB = globalThis.ZB || {});
+export { confetti };

@@ -2,230 +2,229 @@
 // it, and the processing of each update. Everything on screen comes from
 // that state; effects only add one-shot looks.
 //
-// A layer is { render(state, reset), effect(fx), reset() }, registered with
-// ZB.bc.addLayer. An update goes through the layers in the order they were
-// registered:
+// A layer is { render(state, reset), effect(fx), reset() }; the window's
+// start-up hands the stage its layers in order (setLayers). An update goes
+// through them in that order:
 //   1. a reset only: the pending steps are cancelled, then every reset();
 //   2. every render(state, reset);
 //   3. not on a reset, when the update brought an effect: every effect(fx).
-(function (ZB) {
-  'use strict';
+import { isRecord, toInt } from '../common.js';
+import { theme } from '../banks/themes.js';
 
-  const INSTANT_MS = 60;
+const INSTANT_MS = 60;
 
-  const B = (ZB.bc = ZB.bc || {});
-  const layers = [];
+// The broadcast's shared record: elements, the state on screen, effects and timers.
+export const B = {};
+const layers = [];
 
-  Object.assign(B, {
-    state: null,
-    // the effect that came with the state on screen (null after a reset or
-    // when none came): what layers hold back while it plays is read from it
-    fx: null,
-    attractOn: false,
-    // the attract look: asked for by the panel and the show before its start or after its end
-    attract: false,
-    fmOn: false,
-    theme: null,
-    layout: 'tablero',
-    timers: [],
-    updates: 0,
-    el: {},
-    link: null,
-  });
+Object.assign(B, {
+  state: null,
+  // the effect that came with the state on screen (null after a reset or
+  // when none came): what layers hold back while it plays is read from it
+  fx: null,
+  attractOn: false,
+  // the attract look: asked for by the panel and the show before its start or after its end
+  attract: false,
+  fmOn: false,
+  theme: null,
+  layout: 'tablero',
+  timers: [],
+  updates: 0,
+  el: {},
+  link: null,
+});
 
-  // ---- small tools every layer uses ----
+// ---- small tools every layer uses ----
 
-  B.toggle = function toggle(e, cls, on) {
-    if (e.classList.contains(cls) !== on) e.classList.toggle(cls, on);
-  };
+export function toggle(e, cls, on) {
+  if (e.classList.contains(cls) !== on) e.classList.toggle(cls, on);
+}
 
-  B.setText = function setText(e, t) {
-    if (e.textContent !== t) e.textContent = t;
-  };
+export function setText(e, t) {
+  if (e.textContent !== t) e.textContent = t;
+}
 
-  B.setAttr = function setAttr(e, name, value) {
-    if (e.getAttribute(name) !== value) e.setAttribute(name, value);
-  };
+export function setAttr(e, name, value) {
+  if (e.getAttribute(name) !== value) e.setAttribute(name, value);
+}
 
-  // Starts a CSS animation class again from its first frame.
-  B.restart = function restart(e, cls) {
-    e.classList.remove(cls);
-    void e.offsetWidth;
-    e.classList.add(cls);
-  };
+// Starts a CSS animation class again from its first frame.
+export function restart(e, cls) {
+  e.classList.remove(cls);
+  void e.offsetWidth;
+  e.classList.add(cls);
+}
 
-  // State fields may come as numeric texts.
-  B.int = (v) => ZB.toInt(Number(v));
-  B.text = (v) => (typeof v === 'string' ? v : v == null ? '' : String(v));
+// State fields may come as numeric texts.
+export const int = (v) => toInt(Number(v));
+export const text = (v) => (typeof v === 'string' ? v : v == null ? '' : String(v));
 
-  // ---- pending animation steps (a reset cancels them all) ----
+// ---- pending animation steps (a reset cancels them all) ----
 
-  B.later = function later(ms, fn) {
-    const id = setTimeout(() => {
-      B.timers = B.timers.filter((t) => t !== id);
-      fn();
-    }, ms);
-    B.timers.push(id);
-    return id;
-  };
+export function later(ms, fn) {
+  const id = setTimeout(() => {
+    B.timers = B.timers.filter((t) => t !== id);
+    fn();
+  }, ms);
+  B.timers.push(id);
+  return id;
+}
 
-  B.cancelTimers = function cancelTimers() {
-    B.timers.forEach((id) => clearTimeout(id));
-    B.timers = [];
-  };
+export function cancelTimers() {
+  B.timers.forEach((id) => clearTimeout(id));
+  B.timers = [];
+}
 
-  // ---- full-stage screens ----
+// ---- full-stage screens ----
 
-  const afterInTimers = {};
+const afterInTimers = {};
 
-  // A class that follows a full-stage screen: set once the screen has come
-  // in (`ms`, its fade; at once on a reset), removed as it starts to go. It
-  // goes on the viewport: it says how the stage is drawn, not what it shows.
-  B.afterIn = function afterIn(cls, on, reset, ms) {
-    const st = B.el.viewport;
-    if (!on || reset) {
-      clearTimeout(afterInTimers[cls]);
-      afterInTimers[cls] = null;
-      B.toggle(st, cls, on);
-      return;
+// A class that follows a full-stage screen: set once the screen has come
+// in (`ms`, its fade; at once on a reset), removed as it starts to go. It
+// goes on the viewport: it says how the stage is drawn, not what it shows.
+export function afterIn(cls, on, reset, ms) {
+  const st = B.el.viewport;
+  if (!on || reset) {
+    clearTimeout(afterInTimers[cls]);
+    afterInTimers[cls] = null;
+    toggle(st, cls, on);
+    return;
+  }
+  if (st.classList.contains(cls) || afterInTimers[cls]) return;
+  afterInTimers[cls] = setTimeout(() => {
+    afterInTimers[cls] = null;
+    toggle(st, cls, true);
+  }, ms);
+}
+
+// ---- the scenery's slow motion ----
+// The LED dots drift 180 px right and down in 30 s; the beams swing
+// between .55 and 1 every 9 s, the centre glow between .6 and 1 every 5 s,
+// easing in and out. Slow changes of large layers: written six times a
+// second, dots by whole pixels (a running animation would have them redrawn
+// every frame). The clock stands still while a full-stage screen covers or
+// stills the stage.
+
+const SCENE_STEP_MS = 1000 / 6;
+
+// cubic-bezier(.42, 0, .58, 1), the CSS ease-in-out
+function easeInOut(x) {
+  const bez = (t, a, b) => 3 * a * t * (1 - t) * (1 - t) + 3 * b * t * t * (1 - t) + t * t * t;
+  let lo = 0;
+  let hi = 1;
+  for (let i = 0; i < 24; i++) {
+    const mid = (lo + hi) / 2;
+    if (bez(mid, 0.42, 0.58) < x) lo = mid;
+    else hi = mid;
+  }
+  return bez((lo + hi) / 2, 0, 1);
+}
+
+// low → 1 → low over one period, eased each way
+function swing(t, period, low) {
+  const p = (t % period) / period;
+  return low + (1 - low) * easeInOut(p < 0.5 ? p * 2 : 2 - p * 2);
+}
+
+export function sceneAt(t) {
+  const d = Math.floor(((t % 30000) / 30000) * 180);
+  const op = (v) => String(Math.round(v * 1000) / 1000);
+  return { led: 'translate(' + d + 'px, ' + d + 'px)', beams: op(swing(t, 9000, 0.55)), glow: op(swing(t, 5000, 0.6)) };
+}
+
+export function startScenery() {
+  let clock = 0;
+  let last = performance.now();
+  const tick = () => {
+    const t = performance.now();
+    const vp = B.el.viewport.classList;
+    // (attract mode keeps the stage under its final screen moving)
+    const still = vp.contains('frozen') && !B.el.stage.classList.contains('attract-post');
+    if (!vp.contains('covered') && !still) {
+      clock += t - last;
+      const v = sceneAt(Math.round(clock / SCENE_STEP_MS) * SCENE_STEP_MS);
+      if (B.el.led.style.transform !== v.led) B.el.led.style.transform = v.led;
+      if (B.el.beams.style.opacity !== v.beams) B.el.beams.style.opacity = v.beams;
+      if (B.el.glow.style.opacity !== v.glow) B.el.glow.style.opacity = v.glow;
     }
-    if (st.classList.contains(cls) || afterInTimers[cls]) return;
-    afterInTimers[cls] = setTimeout(() => {
-      afterInTimers[cls] = null;
-      B.toggle(st, cls, true);
-    }, ms);
+    last = t;
+    B.sceneTimer = setTimeout(tick, SCENE_STEP_MS);
   };
+  tick();
+}
 
-  // ---- the scenery's slow motion ----
-  // The LED dots drift 180 px right and down in 30 s; the beams swing
-  // between .55 and 1 every 9 s, the centre glow between .6 and 1 every 5 s,
-  // easing in and out. Slow changes of large layers: written six times a
-  // second, dots by whole pixels (a running animation would have them redrawn
-  // every frame). The clock stands still while a full-stage screen covers or
-  // stills the stage.
+// ---- layers ----
 
-  const SCENE_STEP_MS = 1000 / 6;
+export function setLayers(list) {
+  layers.splice(0, layers.length, ...list);
+}
 
-  // cubic-bezier(.42, 0, .58, 1), the CSS ease-in-out
-  function easeInOut(x) {
-    const bez = (t, a, b) => 3 * a * t * (1 - t) * (1 - t) + 3 * b * t * t * (1 - t) + t * t * t;
-    let lo = 0;
-    let hi = 1;
-    for (let i = 0; i < 24; i++) {
-      const mid = (lo + hi) / 2;
-      if (bez(mid, 0.42, 0.58) < x) lo = mid;
-      else hi = mid;
-    }
-    return bez((lo + hi) / 2, 0, 1);
+// Fast Money before its clock first ran: nothing typed, the clock full.
+function fmBefore(fm) {
+  const timer = isRecord(fm.timer) ? fm.timer : {};
+  const running = timer.startedAt !== null && timer.startedAt !== undefined;
+  const cells = Array.isArray(fm.cells) && Array.isArray(fm.cells[0]) ? fm.cells[0] : [];
+  return fm.phase === 'P1' && !running && timer.left === timer.dur && cells.every((c) => !c);
+}
+
+// Draws the state on screen; a reset draws it at once, with nothing animated.
+export function render(reset) {
+  const s = B.state;
+  if (!isRecord(s)) return;
+  const st = B.el.stage;
+
+  if (reset) {
+    st.classList.add('instant');
+    clearTimeout(B.instantTimer);
+    B.instantTimer = setTimeout(() => st.classList.remove('instant'), INSTANT_MS);
   }
 
-  // low → 1 → low over one period, eased each way
-  function swing(t, period, low) {
-    const p = (t % period) / period;
-    return low + (1 - low) * easeInOut(p < 0.5 ? p * 2 : 2 - p * 2);
+  B.fmOn = s.mode === 'fm' && isRecord(s.fm);
+  toggle(st, 'mode-fm', B.fmOn);
+
+  B.theme = theme(s.theme);
+  B.layout = B.theme.board === 'lista' ? 'lista' : 'tablero';
+  setAttr(st, 'data-theme', text(B.theme.id));
+  setAttr(st, 'data-board', B.layout);
+
+  const before = B.fmOn ? fmBefore(s.fm) : s.phase === 'SETUP';
+  const after = B.fmOn ? s.fm.phase === 'END' : s.phase === 'GAME_OVER';
+  B.attract = B.attractOn && (before || after);
+  toggle(st, 'attract', B.attract);
+  toggle(st, 'attract-post', B.attractOn && after);
+
+  layers.forEach((layer) => layer.render(s, reset));
+
+  // Commit the styles while transitions are off, so nothing of a reset animates.
+  if (reset) void st.offsetWidth;
+}
+
+export function effect(fx) {
+  layers.forEach((layer) => layer.effect(fx));
+}
+
+export function update(p) {
+  if (!isRecord(p) || !isRecord(p.state)) return;
+  B.state = p.state;
+  B.attractOn = p.attract === true;
+  const reset = p.reset === true;
+  const fx = !reset && isRecord(p.fx) && typeof p.fx.type === 'string' ? p.fx : null;
+  if (reset) {
+    cancelTimers();
+    layers.forEach((layer) => layer.reset());
   }
+  B.fx = fx;
+  render(reset);
+  if (fx) effect(fx);
+  B.updates += 1;
+  B.el.hint.classList.add('gone');
+}
 
-  B.sceneAt = function sceneAt(t) {
-    const d = Math.floor(((t % 30000) / 30000) * 180);
-    const op = (v) => String(Math.round(v * 1000) / 1000);
-    return { led: 'translate(' + d + 'px, ' + d + 'px)', beams: op(swing(t, 9000, 0.55)), glow: op(swing(t, 5000, 0.6)) };
-  };
-
-  B.startScenery = function startScenery() {
-    let clock = 0;
-    let last = performance.now();
-    const tick = () => {
-      const t = performance.now();
-      const vp = B.el.viewport.classList;
-      // (attract mode keeps the stage under its final screen moving)
-      const still = vp.contains('frozen') && !B.el.stage.classList.contains('attract-post');
-      if (!vp.contains('covered') && !still) {
-        clock += t - last;
-        const v = B.sceneAt(Math.round(clock / SCENE_STEP_MS) * SCENE_STEP_MS);
-        if (B.el.led.style.transform !== v.led) B.el.led.style.transform = v.led;
-        if (B.el.beams.style.opacity !== v.beams) B.el.beams.style.opacity = v.beams;
-        if (B.el.glow.style.opacity !== v.glow) B.el.glow.style.opacity = v.glow;
-      }
-      last = t;
-      B.sceneTimer = setTimeout(tick, SCENE_STEP_MS);
-    };
-    tick();
-  };
-
-  // ---- layers ----
-
-  B.addLayer = function addLayer(layer) {
-    layers.push(layer);
-    return layer;
-  };
-
-  // Fast Money before its clock first ran: nothing typed, the clock full.
-  function fmBefore(fm) {
-    const timer = ZB.isRecord(fm.timer) ? fm.timer : {};
-    const running = timer.startedAt !== null && timer.startedAt !== undefined;
-    const cells = Array.isArray(fm.cells) && Array.isArray(fm.cells[0]) ? fm.cells[0] : [];
-    return fm.phase === 'P1' && !running && timer.left === timer.dur && cells.every((c) => !c);
-  }
-
-  // Draws the state on screen; a reset draws it at once, with nothing animated.
-  B.render = function render(reset) {
-    const s = B.state;
-    if (!ZB.isRecord(s)) return;
-    const st = B.el.stage;
-
-    if (reset) {
-      st.classList.add('instant');
-      clearTimeout(B.instantTimer);
-      B.instantTimer = setTimeout(() => st.classList.remove('instant'), INSTANT_MS);
-    }
-
-    B.fmOn = s.mode === 'fm' && ZB.isRecord(s.fm);
-    B.toggle(st, 'mode-fm', B.fmOn);
-
-    B.theme = ZB.theme(s.theme);
-    B.layout = B.theme.board === 'lista' ? 'lista' : 'tablero';
-    B.setAttr(st, 'data-theme', B.text(B.theme.id));
-    B.setAttr(st, 'data-board', B.layout);
-
-    const before = B.fmOn ? fmBefore(s.fm) : s.phase === 'SETUP';
-    const after = B.fmOn ? s.fm.phase === 'END' : s.phase === 'GAME_OVER';
-    B.attract = B.attractOn && (before || after);
-    B.toggle(st, 'attract', B.attract);
-    B.toggle(st, 'attract-post', B.attractOn && after);
-
-    layers.forEach((layer) => layer.render(s, reset));
-
-    // Commit the styles while transitions are off, so nothing of a reset animates.
-    if (reset) void st.offsetWidth;
-  };
-
-  B.effect = function effect(fx) {
-    layers.forEach((layer) => layer.effect(fx));
-  };
-
-  B.update = function update(p) {
-    if (!ZB.isRecord(p) || !ZB.isRecord(p.state)) return;
-    B.state = p.state;
-    B.attractOn = p.attract === true;
-    const reset = p.reset === true;
-    const fx = !reset && ZB.isRecord(p.fx) && typeof p.fx.type === 'string' ? p.fx : null;
-    if (reset) {
-      B.cancelTimers();
-      layers.forEach((layer) => layer.reset());
-    }
-    B.fx = fx;
-    B.render(reset);
-    if (fx) B.effect(fx);
-    B.updates += 1;
-    B.el.hint.classList.add('gone');
-  };
-
-  B.collect = function collect() {
-    const ids = ['viewport', 'stage', 'led', 'beams', 'glow', 'roundNum', 'roundType', 'poolValue', 'pool', 'nameA', 'nameB', 'scoreA', 'scoreB',
-      'teamA', 'teamB', 'board', 'tiles', 'question', 'qText', 'fm', 'banner', 'intro', 'xLayer', 'final', 'confetti',
-      'fTitle', 'fTeam', 'fScore', 'waiting', 'wText', 'flash', 'logoTop', 'brandTop', 'logoWait', 'brandWait', 'hint',
-      'fmTeam', 'fmBoard', 'fmRows', 'fmTotal', 'fmGoalV', 'fmTotalV', 'fmClock', 'fmTime', 'fmTag'];
-    ids.forEach((id) => { B.el[id] = document.getElementById(id); });
-    ['A', 'B'].forEach((t) => { B.el['strikes' + t] = Array.from(document.querySelectorAll('#strikes' + t + ' .strike')); });
-  };
-})(globalThis.ZB = globalThis.ZB || {});
+export function collect() {
+  const ids = ['viewport', 'stage', 'led', 'beams', 'glow', 'roundNum', 'roundType', 'poolValue', 'pool', 'nameA', 'nameB', 'scoreA', 'scoreB',
+    'teamA', 'teamB', 'board', 'tiles', 'question', 'qText', 'fm', 'banner', 'intro', 'xLayer', 'final', 'confetti',
+    'fTitle', 'fTeam', 'fScore', 'waiting', 'wText', 'flash', 'logoTop', 'brandTop', 'logoWait', 'brandWait', 'hint',
+    'fmTeam', 'fmBoard', 'fmRows', 'fmTotal', 'fmGoalV', 'fmTotalV', 'fmClock', 'fmTime', 'fmTag'];
+  ids.forEach((id) => { B.el[id] = document.getElementById(id); });
+  ['A', 'B'].forEach((t) => { B.el['strikes' + t] = Array.from(document.querySelectorAll('#strikes' + t + ' .strike')); });
+}

@@ -1,11 +1,7 @@
 // Timings the panel (sounds) and the broadcast (looks) must keep in step.
-(function (ZB) {
-  'use strict';
-
-  ZB.TIMING = Object.freeze({
-    // the round-win banner and fanfare after the reveal that closed the round
-    winAfterReveal: 1100,
-    // … and after the strike of a failed steal
-    winAfterSteal: 1500,
-  });
-})(globalThis.ZB = globalThis.ZB || {});
+export const TIMING = Object.freeze({
+  // the round-win banner and fanfare after the reveal that closed the round
+  winAfterReveal: 1100,
+  // … and after the strike of a failed steal
+  winAfterSteal: 1500,
+});

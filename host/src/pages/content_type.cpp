@@ -9,11 +9,12 @@ namespace velmora::pages {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kTypes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kTypes{{
     {"html", "text/html; charset=utf-8"},
     {"htm", "text/html; charset=utf-8"},
     {"css", "text/css; charset=utf-8"},
     {"js", "text/javascript; charset=utf-8"},
+    {"mjs", "text/javascript; charset=utf-8"},
     {"json", "application/json; charset=utf-8"},
     {"txt", "text/plain; charset=utf-8"},
     {"csv", "text/csv; charset=utf-8"},

@@ -16,6 +16,12 @@ int hex_value(char c) {
   return -1;
 }
 
+bool is_script(std::string_view path) {
+  const auto slash = path.rfind('/');
+  const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return name.ends_with(".js") || name.ends_with(".mjs");
+}
+
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -65,6 +71,11 @@ std::optional<std::string> PageStore::resolve(std::string_view request) const {
   }
   if (path.empty()) {
     path = "index.html";
+  }
+  // A script asked for by name is that script or nothing: a page's index in
+  // its place would only fail later as a module of the wrong type.
+  if (is_script(path)) {
+    return contains(path) ? std::optional<std::string>(path) : std::nullopt;
   }
   for (const std::string& candidate :
        {path, path + ".html", path + "/index.html", std::string("index.html")}) {

@@ -29,7 +29,8 @@ class PageStore {
   static const PageStore& embedded();
 
   // The key a request resolves to: percent-decoded, "/" trimmed at both ends,
-  // then as is, + ".html", + "/index.html", then "index.html".
+  // then as is, + ".html", + "/index.html", then "index.html". A script
+  // (".js", ".mjs") resolves only to itself.
   std::optional<std::string> resolve(std::string_view request) const;
 
   // Resolves and inflates; nothing when even "index.html" is missing.

@@ -254,4 +254,16 @@ TEST(Lookup, NothingWithoutAnIndexPage) {
   EXPECT_TRUE(store.find("style.css").has_value());
 }
 
+TEST(Lookup, ScriptsResolveOnlyToThemselves) {
+  const auto blob = velmora::testing::packed_fixture();
+  const PageStore store(blob);
+  for (const char* request : {"missing.js", "games/zbl/nothere.js", "/about.mjs", "about.js"}) {
+    EXPECT_FALSE(store.resolve(request).has_value()) << request;
+    EXPECT_FALSE(store.find(request).has_value()) << request;
+  }
+  // the store's index page is still what any other unknown path gets
+  EXPECT_EQ(store.resolve("missing.txt").value_or(""), "index.html");
+  EXPECT_TRUE(store.find("style.css").has_value());
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
-// The theme on the broadcast: what layers other than the stylesheet read
-// from it, and the slow motion of its large ornaments. The look itself is
-// temas.css under #stage[data-theme].
+// The theme's ornaments on the broadcast: the slow motion of its large
+// ones. The look itself is temas.css under #stage[data-theme].
 //
 // Particles and fog cover the whole stage, and any endless animation has
 // every frame of the stage composited again. They move instead on
@@ -8,69 +7,60 @@
 // (--cycle, seconds) gets its phase --p (0 → 1, linear) six times a second,
 // and with a flicker (--blink, seconds; --blink-at, seconds ahead) also --b
 // (0 → 1 → 0, eased); the stylesheet turns them into transform and opacity.
-(function (ZB) {
-  'use strict';
+import { theme } from '../../banks/themes.js';
 
-  const B = ZB.bc;
-  const TICK_MS = 1000 / 6;
-  const SELECTOR = '.th-snow, .th-lights, .th-icon, #floor';
+const TICK_MS = 1000 / 6;
+const SELECTOR = '.th-snow, .th-lights, .th-icon, #floor';
 
-  // The six confetti colours of the theme on screen (the classic ones for an
-  // unknown theme or before the first update), as a fresh list.
-  B.confettiColors = function confettiColors() {
-    return (B.theme || ZB.theme(B.state && B.state.theme)).confetti.slice();
-  };
+let movers = [];
+let shownTheme = null;
+let timer = null;
 
-  let movers = [];
-  let shownTheme = null;
-  let timer = null;
+const seconds = (cs, name) => parseFloat(cs.getPropertyValue(name)) * 1000;
 
-  const seconds = (cs, name) => parseFloat(cs.getPropertyValue(name)) * 1000;
-
-  function collect() {
-    movers = [];
-    document.querySelectorAll(SELECTOR).forEach((el) => {
-      const cs = getComputedStyle(el);
-      const cycle = seconds(cs, '--cycle');
-      const blink = seconds(cs, '--blink');
-      if (cs.display === 'none' || !(cycle > 0 || blink > 0)) return;
-      const at = seconds(cs, '--blink-at') || 0;
-      movers.push({ el, cycle, blink, at, inWaiting: !!el.closest('#waiting'), p: '', b: '' });
-    });
-  }
-
-  function set(m, name, key, v) {
-    const t = v.toFixed(4);
-    if (m[key] === t) return;
-    m[key] = t;
-    m.el.style.setProperty(name, t);
-  }
-
-  function tick() {
-    const now = performance.now();
-    const covered = B.el.viewport.classList.contains('covered');
-    const waiting = !B.el.waiting.classList.contains('off');
-    for (const m of movers) {
-      if (m.inWaiting ? !waiting : covered) continue;
-      if (m.cycle > 0) set(m, '--p', 'p', (now % m.cycle) / m.cycle);
-      if (m.blink > 0) set(m, '--b', 'b', 0.5 - 0.5 * Math.cos((2 * Math.PI * ((now + m.at) % m.blink)) / m.blink));
-    }
-  }
-
-  B.addLayer({
-    render() {
-      const id = B.theme ? B.theme.id : null;
-      if (id === shownTheme) return;
-      shownTheme = id;
-      collect();
-      if (movers.length && !timer) timer = setInterval(tick, TICK_MS);
-      if (!movers.length && timer) {
-        clearInterval(timer);
-        timer = null;
-      }
-      tick();
-    },
-    effect() {},
-    reset() {},
+function collect() {
+  movers = [];
+  document.querySelectorAll(SELECTOR).forEach((el) => {
+    const cs = getComputedStyle(el);
+    const cycle = seconds(cs, '--cycle');
+    const blink = seconds(cs, '--blink');
+    if (cs.display === 'none' || !(cycle > 0 || blink > 0)) return;
+    const at = seconds(cs, '--blink-at') || 0;
+    movers.push({ el, cycle, blink, at, inWaiting: !!el.closest('#waiting'), p: '', b: '' });
   });
-})(globalThis.ZB = globalThis.ZB || {});
+}
+
+function set(m, name, key, v) {
+  const t = v.toFixed(4);
+  if (m[key] === t) return;
+  m[key] = t;
+  m.el.style.setProperty(name, t);
+}
+
+function tick() {
+  const now = performance.now();
+  const covered = document.getElementById('viewport').classList.contains('covered');
+  const waiting = !document.getElementById('waiting').classList.contains('off');
+  for (const m of movers) {
+    if (m.inWaiting ? !waiting : covered) continue;
+    if (m.cycle > 0) set(m, '--p', 'p', (now % m.cycle) / m.cycle);
+    if (m.blink > 0) set(m, '--b', 'b', 0.5 - 0.5 * Math.cos((2 * Math.PI * ((now + m.at) % m.blink)) / m.blink));
+  }
+}
+
+export const themesLayer = {
+  render(state) {
+    const id = theme(state.theme).id;
+    if (id === shownTheme) return;
+    shownTheme = id;
+    collect();
+    if (movers.length && !timer) timer = setInterval(tick, TICK_MS);
+    if (!movers.length && timer) {
+      clearInterval(timer);
+      timer = null;
+    }
+    tick();
+  },
+  effect() {},
+  reset() {},
+};
