@@ -2,7 +2,7 @@
 // points. It owns time: every voice, instrument and recipe is scheduled on
 // the audio clock from an explicit start time, never by a timer.
 //
-// ZB.createSound({ context | contextFactory, storage, now, random, timer })
+// createSound({ context | contextFactory, storage, now, random, timer })
 //   context         an AudioContext or OfflineAudioContext to play into
 //   contextFactory  makes the context at the first unlock (default: the
 //                   page's AudioContext; none at all means silence)
@@ -14,9 +14,9 @@
 //   hidden          () => boolean: the panel window is hidden (default: the
 //                   page's document.hidden); the music looks further ahead
 //   warn            where a failing theme kit is reported, once per cue
-//   media           how recorded sounds load and play (ZB.soundMedia());
+//   media           how recorded sounds load and play (soundMedia());
 //                   none: no files and no uploads, every cue synthesized
-//   uploads         the store of uploaded sounds (default ZB.soundUploadStore())
+//   uploads         the store of uploaded sounds (default soundUploadStore())
 import { KEYS } from '../banks/settings.js';
 import { SOUND_ALIAS, SOUND_DUCK, soundEffects } from './sfx.js';
 import { SOUND_FILE_IDS, SOUND_MAX_UPLOAD } from './sources.js';
@@ -146,7 +146,7 @@ export function createSound(opts) {
   const hidden = typeof o.hidden === 'function' ? o.hidden : pageHidden;
   const warn = typeof o.warn === 'function' ? o.warn : consoleWarn;
   const media = isRecord(o.media) ? o.media : null;
-  const store = 'uploads' in o ? o.uploads : typeof soundUploadStore === 'function' ? soundUploadStore() : null;
+  const store = 'uploads' in o ? o.uploads : soundUploadStore();
 
   const options = loadOptions(storage);
   let ctx = null;
@@ -440,7 +440,7 @@ export function createSound(opts) {
 
   const I = soundInstruments({ osc, noise, M, sample, duration, random });
   const kit = { I, M, score, phrase, hold: holdMusic, osc, noise };
-  kit.TRACKS = typeof soundTracks === 'function' ? soundTracks(kit) : Object.freeze({});
+  kit.TRACKS = soundTracks(kit);
   kit.SFX = soundEffects(kit);
   Object.freeze(kit);
   const SFX = kit.SFX;
@@ -743,7 +743,7 @@ export function createSound(opts) {
   }
 
   function setTheme(id) {
-    const info = typeof themeInfo === 'function' ? themeInfo(id) : null;
+    const info = themeInfo(id);
     const next = info && typeof info.id === 'string' ? info.id : 'clasico';
     const flag = !!(info && info.jingle);
     if (next === theme && flag === jingleFlag) return;
@@ -782,15 +782,13 @@ export function createSound(opts) {
     }
   }
 
-  if (typeof soundFiles === 'function') {
-    files = soundFiles({
-      media, store, later, now, alias: ALIAS,
-      theme: () => theme,
-      kitHas: (id) => (id.startsWith('musica-') ? !!kitTrack(id.slice('musica-'.length)) : !!kitRecipe(id)),
-      volume: () => options.volume,
-      applyMusic,
-    });
-  }
+  files = soundFiles({
+    media, store, later, now, alias: ALIAS,
+    theme: () => theme,
+    kitHas: (id) => (id.startsWith('musica-') ? !!kitTrack(id.slice('musica-'.length)) : !!kitRecipe(id)),
+    volume: () => options.volume,
+    applyMusic,
+  });
   const noFiles = () => Promise.reject(new Error('Este navegador no permite guardar archivos'));
 
   return Object.freeze({

@@ -3,7 +3,7 @@
 // through media elements, outside the synthesizer's buses, at the master
 // volume; music files loop, fade and take their own duck factor.
 //
-// ZB.soundMedia() → the page's media backend, or null without one:
+// soundMedia() → the page's media backend, or null without one:
 //   load(address) → promise of a ready entry, or null when the address
 //                   gives no playable sound
 //   ready(blob, ms) → promise of a ready entry; rejects with reason
@@ -12,7 +12,7 @@
 //   release(entry) → frees the entry's object address
 // An entry is { el, url, address }.
 //
-// ZB.soundFiles(host) → the engine's side of files and uploads; host gives
+// soundFiles(host) → the engine's side of files and uploads; host gives
 // media, store (the uploads' database), theme(), kitHas(id), volume(),
 // applyMusic(), later(ms, fn), now() (wall clock, ms) and alias (id → the
 // id it follows).

@@ -5,4 +5,4 @@
 import { createSound } from './engine.js';
 import { soundMedia } from './files.js';
 
-export const Sound = createSound({ media: typeof soundMedia === 'function' ? soundMedia() : null });
+export const Sound = createSound({ media: soundMedia() });

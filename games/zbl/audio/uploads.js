@@ -3,7 +3,7 @@
 // per scope and cue. Every operation opens the database, runs one
 // transaction and closes it, so that no connection is held.
 //
-// ZB.soundUploadStore(idb) → { all(), put(record), remove(key) }, each a
+// soundUploadStore(idb) → { all(), put(record), remove(key) }, each a
 // promise that rejects with an Error carrying the operator's message.
 const DB = 'zbl-sonidos';
 const VERSION = 1;

@@ -1,5 +1,5 @@
 // The built-in question banks. They are frozen: the game hands out only deep
-// copies of them (ZB.clone), never the records themselves.
+// copies of them (clone), never the records themselves.
 import { deepFreeze } from '../common.js';
 
 function game(name, rounds) {

@@ -187,7 +187,11 @@ export function startPanel(win, doc, store, parts = {}) {
     },
   });
 
-  const api = {
+  // The panel's operations in four shares: each part is handed what it uses
+  // (DIALOG_USES); the controls table's rows, run by the keyboard and the
+  // buttons, reach all of them.
+  // - the game, its banks and the window link
+  const ops = {
     act: core.act,
     can: core.can,
     commit: core.commit,
@@ -219,7 +223,7 @@ export function startPanel(win, doc, store, parts = {}) {
       if (action === 'endGame') return core.act('endGame');
       if (action !== 'startRound') return undefined;
       const fx = core.act('startRound');
-      if (!fx && !questionAt(api.bank(), core.state().nextRef)) ui.toast('Elige la pregunta para la siguiente ronda');
+      if (!fx && !questionAt(ops.bank(), core.state().nextRef)) ui.toast('Elige la pregunta para la siguiente ronda');
       return fx;
     },
 
@@ -263,7 +267,7 @@ export function startPanel(win, doc, store, parts = {}) {
     },
 
     chooseGame(gi) {
-      const bank = api.bank();
+      const bank = ops.bank();
       if (gi === core.state().gameIndex || !bank[gi]) return Promise.resolve(false);
       const ask = core.state().round > 0
         ? ui.confirm('Cambiar de juego reinicia la partida (se pierden los puntos). ¿Continuar?')
@@ -279,6 +283,52 @@ export function startPanel(win, doc, store, parts = {}) {
       });
     },
 
+    // for the editor and the personalization window
+    saveRound(gi, ri, round) {
+      if (!core.saveRound(gi, ri, round)) ui.toast('Aviso: no se pudieron guardar las preguntas en el navegador');
+    },
+    saveFm(gi, qi, q) {
+      if (!core.saveFm(gi, qi, q)) ui.toast('Aviso: no se pudieron guardar las preguntas de Dinero rápido');
+    },
+    send: (type, payload) => link.send(type, payload),
+  };
+  // - the window itself: messages, the help, the other windows and dialogs,
+  //   the capture view
+  const viewOps = {
+    // the show's name and logo in the title and header, read again
+    applyBrand: () => applyBrand(),
+    toast: (t) => ui.toast(t),
+    confirm: (t) => ui.confirm(t),
+    esc,
+    // a click handler that also drops the button's focus
+    on(el, fn) {
+      el.addEventListener('click', (ev) => {
+        if (ev.currentTarget && ev.currentTarget.blur) ev.currentTarget.blur();
+        fn(ev);
+      });
+    },
+    openBroadcast() {
+      host.openBroadcast().then((w) => { if (w) link.setPeer(w); }, (err) => ui.toast(errorText(err)));
+    },
+    // `tab`: 'fm' opens it on the Fast Money questions
+    openEditor(tab) {
+      if (dialogs.editor) dialogs.editor.open(tab);
+    },
+    openSettings() {
+      if (dialogs.settings) dialogs.settings.open();
+    },
+    openPersonalize() {
+      if (dialogs.personalize) dialogs.personalize.open();
+    },
+    toggleHelp: () => ui.help.toggle(),
+
+    // the capture view, for the controls table's Fast Money rows and the editor
+    fm: FmPanel,
+    fmStartSet: () => FmPanel.startArg().set,
+  };
+  // - sound
+  const audioOps = {
+    Sound,
     setMusicMode(mode) {
       musicMode = String(mode);
       try { localStorage.setItem(KEYS.musicMode, musicMode); } catch (e) { /* memory only */ }
@@ -295,51 +345,15 @@ export function startPanel(win, doc, store, parts = {}) {
       renderAudio();
     },
 
-    openBroadcast() {
-      host.openBroadcast().then((w) => { if (w) link.setPeer(w); }, (err) => ui.toast(errorText(err)));
-    },
-    // `tab`: 'fm' opens it on the Fast Money questions
-    openEditor(tab) {
-      if (dialogs.editor) dialogs.editor.open(tab);
-    },
-    openSettings() {
-      if (dialogs.settings) dialogs.settings.open();
-    },
-    openPersonalize() {
-      if (dialogs.personalize) dialogs.personalize.open();
-    },
-    toggleHelp: () => ui.help.toggle(),
-
-    // for the editor and the personalization window
-    saveRound(gi, ri, round) {
-      if (!core.saveRound(gi, ri, round)) ui.toast('Aviso: no se pudieron guardar las preguntas en el navegador');
-    },
-    saveFm(gi, qi, q) {
-      if (!core.saveFm(gi, qi, q)) ui.toast('Aviso: no se pudieron guardar las preguntas de Dinero rápido');
-    },
-    send: (type, payload) => link.send(type, payload),
-    // the show's name and logo in the title and header, read again
-    applyBrand: () => applyBrand(),
-    toast: (t) => ui.toast(t),
-    confirm: (t) => ui.confirm(t),
-    esc,
     renderAudio,
-    // regions added by other parts of the panel
+  };
+  // - redraws: regions other parts add
+  const hookOps = {
     onRender: (fn) => { hooks.render.push(fn); },
     onRenderAudio: (fn) => { hooks.renderAudio.push(fn); },
     onUndo: (fn) => { hooks.afterUndo.push(fn); },
-    // a click handler that also drops the button's focus
-    on(el, fn) {
-      el.addEventListener('click', (ev) => {
-        if (ev.currentTarget && ev.currentTarget.blur) ev.currentTarget.blur();
-        fn(ev);
-      });
-    },
   };
-  api.Sound = Sound;
-  // the capture view, for the controls table's Fast Money rows and the editor
-  api.fm = FmPanel;
-  api.fmStartSet = () => FmPanel.startArg().set;
+  const api = Object.freeze({ ...ops, ...viewOps, ...audioOps, ...hookOps });
 
   // The first press anywhere unlocks the audio; registered before the
   // keyboard so that it is seen first.
@@ -358,7 +372,7 @@ export function startPanel(win, doc, store, parts = {}) {
   // What each part is handed: the controls table's rows get `api` whole, as
   // the keyboard and the buttons run them; every other part its own share.
   view = createPanelView(doc, api);
-  api.onRenderAudio(createAudioCard(doc, pick(api, ['Sound', 'musicMode', 'setMusicMode', 'setVolume'])).render);
+  api.onRenderAudio(createAudioCard(doc, pick(audioOps, ['Sound', 'musicMode', 'setMusicMode', 'setVolume'])).render);
   wirePanelKeys(win, doc, api, ui);
   startPart('panel/fmview.js', () => FmPanel.wire({
     ...pick(api, ['act', 'state', 'fmBank', 'confirm', 'Sound', 'onRender', 'onUndo']),

@@ -1,4 +1,4 @@
-// The Fast Money capture view (ZB.FmPanel): the "Dinero rápido" side card,
+// The Fast Money capture view (FmPanel): the "Dinero rápido" side card,
 // and while the final runs the view that replaces the main-game one — the
 // clock, the main button, one box with live suggestions, the answer buttons
 // and both players' answers. Every change is a Fast Money action dispatched

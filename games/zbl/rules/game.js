@@ -1,5 +1,5 @@
 // The rules of the survey game: the GameState record, its queries and the
-// game actions of ZB.actions. Every action takes (state, argument, context),
+// game actions of `actions`. Every action takes (state, argument, context),
 // changes the state in place and returns an Effect, or, when it is not valid
 // now, changes nothing and returns undefined. Effects are plain records whose
 // fields are present only when their variant carries them.
