@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 'use strict';
-/* global window, ZB, OfflineAudioContext -- the page.evaluate callbacks run in the page */
+/* global window, OfflineAudioContext -- the page.evaluate callbacks run in the page */
 // Renders every effect cue to a WAV file, the way the panel would play it
 // (whole mixer, default options), in headless chromium with an
 // OfflineAudioContext against `velmora --serve`; prints peak and RMS of each.
@@ -57,8 +57,8 @@ async function main() {
     const page = await browser.newPage();
     await page.addInitScript(musicProbe);
     await page.goto(base + '/games/zbl/control.html');
-    await page.waitForFunction(() => window.ZB && window.ZB.createSound);
-    const known = await page.evaluate(() => Object.keys(ZB.Sound.kit.SFX));
+    await page.waitForFunction(() => window.zblTest);
+    const known = await page.evaluate(() => Object.keys(window.zblTest.sound.kit.SFX));
     const missing = known.filter((c) => !RENDERS.some((r) => r[1] === c));
     if (missing.length) throw new Error('no render for ' + missing.join(', '));
 
@@ -66,8 +66,9 @@ async function main() {
     console.log(`${'file'.padEnd(22)}${'length s'.padEnd(10)}${'peak dBFS'.padEnd(11)}${'RMS dBFS'.padEnd(10)}${'audible to s'.padEnd(14)}${sox ? 'sox: Pk / RMS lev dB' : ''}`);
     for (const [name, cue, arg] of RENDERS) {
       const r = await page.evaluate(async ({ cue, arg, sr }) => {
+        const { createSound } = await import('/games/zbl/audio/engine.js');
         const ctx = new OfflineAudioContext(2, sr * 11, sr);
-        const S = ZB.createSound({ context: ctx, storage: null });
+        const S = createSound({ context: ctx, storage: null });
         S.unlock();
         S.play(cue, arg);
         const buf = await ctx.startRendering();

@@ -109,4 +109,6 @@ function main() {
   } else console.log('\nNo cycle between folders.');
 }
 
-main();
+if (require.main === module) main();
+
+module.exports = { graph, ROOT };

@@ -1,7 +1,7 @@
-// The broadcast window's start-up list: the stage's layers in the order every
-// update goes through them. The theme ornaments are optional: without them
-// the show runs in the themes' still look.
-import { B, render, update } from './stage.js';
+// The broadcast window's start-up list: the stage's layers. The theme
+// ornaments are optional: without them the show runs in the themes' still
+// look; they never hold the start back.
+import { B, joinLayer, render, update } from './stage.js';
 import { confetti, confettiColors } from './confetti.js';
 import { loadPart } from '../parts.js';
 import { brandLayer } from './brand.js';
@@ -12,16 +12,12 @@ import { num } from './counters.js';
 import { startBroadcast } from './start.js';
 import { typingLayer } from './typing.js';
 
-const ornaments = await loadPart('broadcast/temas/themes.js', () => import('./temas/themes.js'));
-
-startBroadcast([
-  ornaments && ornaments.themesLayer,
-  typingLayer,
-  mainBoard,
-  fmLayer,
-  brandLayer,
-  effects,
-].filter(Boolean));
+// In the order every update goes through them; the theme ornaments, an
+// optional part, take the first place once they have loaded.
+startBroadcast([typingLayer, mainBoard, fmLayer, brandLayer, effects]);
+loadPart('broadcast/temas/themes.js', () => import('./temas/themes.js')).then((m) => {
+  if (m) joinLayer(m.themesLayer, 0);
+});
 
 // The test handle: what browser, native and bench tests read or drive on
 // this page (nothing of the show depends on it).

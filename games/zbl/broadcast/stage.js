@@ -159,6 +159,13 @@ export function setLayers(list) {
   layers.splice(0, layers.length, ...list);
 }
 
+// A layer that arrives after the start (an optional part) takes place `at`
+// and draws what is already on screen.
+export function joinLayer(layer, at) {
+  layers.splice(at, 0, layer);
+  if (isRecord(B.state)) layer.render(B.state, true);
+}
+
 // Fast Money before its clock first ran: nothing typed, the clock full.
 function fmBefore(fm) {
   const timer = isRecord(fm.timer) ? fm.timer : {};

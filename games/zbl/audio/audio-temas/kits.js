@@ -6,4 +6,6 @@ import { mexicana } from './mexicana.js';
 import { navidad } from './navidad.js';
 import { retro } from './retro.js';
 
-export const SOUND_THEMES = Object.freeze({ navidad, retro, babyshower, halloween, mexicana });
+// Left open, as the shared table was before: a test adds a maker that throws
+// to see every engine made after it survive that kit.
+export const SOUND_THEMES = { navidad, retro, babyshower, halloween, mexicana };
