@@ -3,8 +3,9 @@
 //  - offline render time of every effect cue (48 kHz stereo, the cue plus its
 //    2.2 s reverb tail), as a multiple of real time;
 //  - all 29 cues in a row on one offline context;
-//  - the main-thread cost of one ZB.Sound.play on the live context, p50/p95
-//    over 1,000 calls (the page is cross-origin isolated for 5 µs timers);
+//  - the main-thread cost of one play call of the panel's engine on the live
+//    context, p50/p95 over 1,000 calls (the page is cross-origin isolated for
+//    5 µs timers);
 //  - music: offline render time of 30 s of every track under every theme,
 //    driven by the engine's own sequencer (goal: 50 x real time or more),
 //    with the number of voices it made and how many sound at once;
@@ -45,15 +46,16 @@ async function main() {
       window.__lastStop = (ctx) => lastStop.get(ctx) || 0;
     });
     await page.goto(base + '/games/zbl/control.html');
-    await page.waitForFunction(() => window.ZB && window.ZB.Sound && window.ZB.Panel);
+    await page.waitForFunction(() => window.zblTest);
     const isolated = await page.evaluate(() => crossOriginIsolated);
 
     const result = await page.evaluate(async ({ sr, calls }) => {
-      const cues = Object.keys(ZB.Sound.kit.SFX);
+      const { createSound } = await import('/games/zbl/audio/engine.js');
+      const cues = Object.keys(window.zblTest.sound.kit.SFX);
       const length = (cue) => {
         // a dry pass on a throw-away context to learn where the cue ends
         const ctx = new OfflineAudioContext(2, sr, sr);
-        const S = ZB.createSound({ context: ctx, storage: null });
+        const S = createSound({ context: ctx, storage: null });
         S.unlock();
         S.play(cue);
         return window.__lastStop(ctx) + 2.2;
@@ -62,7 +64,7 @@ async function main() {
       for (const cue of cues) {
         const seconds = length(cue);
         const ctx = new OfflineAudioContext(2, Math.ceil(seconds * sr), sr);
-        const S = ZB.createSound({ context: ctx, storage: null });
+        const S = createSound({ context: ctx, storage: null });
         const t0 = performance.now();
         S.unlock();
         S.play(cue);
@@ -81,7 +83,7 @@ async function main() {
       });
       const total = at + 2.2;
       const ctx = new OfflineAudioContext(2, Math.ceil(total * sr), sr);
-      const S = ZB.createSound({ context: ctx, storage: null });
+      const S = createSound({ context: ctx, storage: null });
       S.unlock();
       cues.forEach((cue, i) => ctx.suspend(starts[i]).then(() => { S.play(cue); ctx.resume(); }));
       const r0 = performance.now();
@@ -89,7 +91,7 @@ async function main() {
       const row = { seconds: total, render: performance.now() - r0 };
 
       // the live engine: one play call at a time, cycling through the cues
-      const live = ZB.Sound;
+      const live = window.zblTest.sound;
       const u0 = performance.now();
       live.unlock();
       const unlock = performance.now() - u0;
@@ -129,7 +131,7 @@ async function main() {
     console.log(`all ${result.perCue.length} cues in a row: ${result.row.seconds.toFixed(1)} s of audio rendered in ${result.row.render.toFixed(0)} ms` +
       ` (${(result.row.seconds * 1000 / result.row.render).toFixed(1)} x real time)`);
     const heavy = Object.entries(result.byCue).map(([cue, t]) => [cue, percentile(t, 50)]).sort((a, b) => b[1] - a[1]).slice(0, 3);
-    console.log(`ZB.Sound.play on the live context (${result.running ? 'running' : 'NOT running'}), ${CALLS} calls over all cues:` +
+    console.log(`the panel engine's play on the live context (${result.running ? 'running' : 'NOT running'}), ${CALLS} calls over all cues:` +
       ` p50 ${percentile(result.times, 50).toFixed(0)} µs, p95 ${percentile(result.times, 95).toFixed(0)} µs, max ${Math.max(...result.times).toFixed(0)} µs` +
       ` (timer steps ${isolated ? '5 µs' : '100 µs, not isolated'})`);
     console.log(`  costliest cues (p50): ${heavy.map(([c, t]) => `${c} ${t.toFixed(0)} µs`).join(', ')}`);
@@ -240,7 +242,8 @@ async function music(page, pad) {
         }
       }, ms);
     };
-    const S = ZB.createSound({ context: ctx, storage: null, timer });
+    const { createSound } = await import('/games/zbl/audio/engine.js');
+    const S = createSound({ context: ctx, storage: null, timer });
     S.unlock();
     for (theme of themes) {
       S.setTheme(theme);

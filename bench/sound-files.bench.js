@@ -30,7 +30,7 @@ async function main() {
       page.on('response', (res) => { if (res.url().includes('/sonidos/')) answered += 1; });
       const t0 = Date.now();
       await page.goto(base + '/games/zbl/control.html');
-      await page.waitForFunction(() => window.ZB && window.ZB.Sound && window.ZB.Sound.replaced().length === 1);
+      await page.waitForFunction(() => window.zblTest && window.zblTest.sound && window.zblTest.sound.replaced().length === 1);
       // strike.wav is the second name of its four; every other id tries all four
       const limit = Date.now() + 20000;
       while (answered < 34 * 4 - 2 && Date.now() < limit) await page.waitForTimeout(5);
@@ -44,7 +44,7 @@ async function main() {
     const context = await browser.newContext();
     const page = await context.newPage();
     await page.goto(base + '/games/zbl/control.html');
-    await page.waitForFunction(() => window.ZB && window.ZB.Sound);
+    await page.waitForFunction(() => window.zblTest && window.zblTest.sound);
     const times = await page.evaluate(async (runs) => {
       const bytes = new Uint8Array(20971520);
       const v = new DataView(bytes.buffer);
@@ -65,10 +65,10 @@ async function main() {
       for (let i = 0; i < runs; i++) {
         const f = new File([bytes], 'grande-' + i + '.wav', { type: 'audio/wav' });
         const t = performance.now();
-        await window.ZB.Sound.upload('musica-espera', '*', f);
+        await window.zblTest.sound.upload('musica-espera', '*', f);
         out.push(performance.now() - t);
       }
-      await window.ZB.Sound.removeUpload('musica-espera', '*');
+      await window.zblTest.sound.removeUpload('musica-espera', '*');
       return out;
     }, RUNS);
     console.log(`upload of 20 MB (load in a media element + IndexedDB write): p50 ${percentile(times, 50).toFixed(0)} ms,` +

@@ -1,16 +1,16 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeAudioContext, fakeTimers, loadAudio, voices, round } = require('./helpers/fake-audio');
+const { FakeAudioContext, fakeTimers, voices, round } = require('./helpers/fake-audio');
 const { prng } = require('./helpers/prng');
 
-const { ZB } = loadAudio();
+const { createSound } = require('../../games/zbl/audio/engine.js');
 const T0 = 2;
 
 function render(cue, arg) {
   const ctx = new FakeAudioContext({ sampleRate: 8000 });
   const timers = fakeTimers();
-  const S = ZB.createSound({ context: ctx, storage: null, timer: timers.timer, random: prng(2).next });
+  const S = createSound({ context: ctx, storage: null, timer: timers.timer, random: prng(2).next });
   S.unlock();
   const out = ctx.bus();
   const from = ctx.nodes.length;

@@ -1,16 +1,17 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeAudioContext, fakeTimers, loadAudio, voices, memoryStorage, round } = require('./helpers/fake-audio');
+const { FakeAudioContext, fakeTimers, pageSound, voices, memoryStorage, round } = require('./helpers/fake-audio');
 const { prng } = require('./helpers/prng');
 
-const { ZB } = loadAudio();
+const { createSound } = require('../../games/zbl/audio/engine.js');
+const { SOUND_DUCK } = require('../../games/zbl/audio/sfx.js');
 const SR = 8000;
 
 function rig({ storage = null, state = 'suspended', unlock = true, seed = 1 } = {}) {
   const ctx = new FakeAudioContext({ sampleRate: SR, state });
   const timers = fakeTimers();
-  const S = ZB.createSound({ context: ctx, storage, timer: timers.timer, random: prng(seed).next });
+  const S = createSound({ context: ctx, storage, timer: timers.timer, random: prng(seed).next });
   if (unlock) S.unlock();
   return { ctx, S, timers };
 }
@@ -162,7 +163,7 @@ test('play ducks by the cue table, whatever the recipe; other cues leave the mus
     if (level === undefined) assert.deepEqual(ev, [], cue);
     else assert.deepEqual([ev[2], ev[3]], [['lin', level, 5.08], ['set', level, round(5 + hold)]], cue);
   }
-  assert.equal(Object.keys(ZB.SOUND_DUCK).length, 17);
+  assert.equal(Object.keys(SOUND_DUCK).length, 17);
 });
 
 test('stopEffects fades the old effects bus, drops it after 400 ms and plays on a new one', () => {
@@ -246,12 +247,12 @@ test('options are laid over the defaults field by field; unreadable records give
   ];
   for (const [stored, want] of cases) {
     const storage = memoryStorage(stored === undefined ? {} : { 'zbl.audio': stored });
-    const S = ZB.createSound({ storage, contextFactory: () => null });
+    const S = createSound({ storage, contextFactory: () => null });
     assert.deepEqual({ sfx: S.get('sfx'), music: S.get('music'), volume: S.get('volume') }, want, String(stored));
     assert.equal(storage.getItem('zbl.audio'), stored === undefined ? null : stored, 'loading writes nothing');
   }
   const broken = { getItem() { throw new Error('blocked'); }, setItem() { throw new Error('blocked'); } };
-  const S = ZB.createSound({ storage: broken, contextFactory: () => null });
+  const S = createSound({ storage: broken, contextFactory: () => null });
   assert.equal(S.get('volume'), 0.8);
   S.setEnabled('sfx', false);
   assert.equal(S.get('sfx'), false, 'a failed write keeps the option in memory');
@@ -260,7 +261,7 @@ test('options are laid over the defaults field by field; unreadable records give
 
 test('switches: saved as the whole record after every change', () => {
   const storage = memoryStorage({ 'zbl.audio': '{"volume":0.5,"junk":true}' });
-  const S = ZB.createSound({ storage, contextFactory: () => null });
+  const S = createSound({ storage, contextFactory: () => null });
   const steps = [
     [['sfx', false], { sfx: false, music: true, volume: 0.5 }],
     [['music', 0], { sfx: false, music: false, volume: 0.5 }],
@@ -340,7 +341,7 @@ test('especificar sounds as repetida, and a theme kit may take any cue', () => {
 test('theme, music cue and hold are kept for the music player to use', () => {
   let clock = 1000;
   const timers = fakeTimers();
-  const S = ZB.createSound({ context: new FakeAudioContext(), storage: null, timer: timers.timer, now: () => clock });
+  const S = createSound({ context: new FakeAudioContext(), storage: null, timer: timers.timer, now: () => clock });
   assert.equal(S.theme(), 'clasico');
   const cases = [['navidad', 'navidad', 1], ['navidad', 'navidad', 0], ['nope', 'clasico', 1], [undefined, 'clasico', 0], ['retro', 'retro', 1]];
   for (const [id, want, armed] of cases) {
@@ -359,8 +360,8 @@ test('theme, music cue and hold are kept for the music player to use', () => {
 test('no audio facility: permanent silence, every call harmless', () => {
   const storage = memoryStorage({ 'zbl.audio': '{"sfx":false}' });
   // the page's own engine, made when its scripts load, with no AudioContext
-  const page = loadAudio({ localStorage: storage }).ZB.Sound;
-  const throwing = ZB.createSound({ storage: null, contextFactory: () => { throw new Error('no device'); } });
+  const page = pageSound({ localStorage: storage });
+  const throwing = createSound({ storage: null, contextFactory: () => { throw new Error('no device'); } });
   for (const S of [page, throwing]) {
     assert.doesNotThrow(() => {
       S.unlock();

@@ -1,15 +1,17 @@
 'use strict';
-// Recorded sounds in ZB.Sound: the order in which uploads, folder files and
-// synthesized sounds win, probing the folders, the file player (copies,
-// volumes, fades, the music file's duck factor) and the uploads' flow, on
-// a stand-in for media elements and for the uploads' database.
+// Recorded sounds in the sound engine: the order in which uploads, folder
+// files and synthesized sounds win, probing the folders, the file player
+// (copies, volumes, fades, the music file's duck factor) and the uploads'
+// flow, on a stand-in for media elements and for the uploads' database.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeAudioContext, fakeTimers, loadAudio } = require('./helpers/fake-audio');
+const { FakeAudioContext, fakeTimers } = require('./helpers/fake-audio');
 const { plain } = require('./helpers/load');
 const { prng } = require('./helpers/prng');
 
-const { ZB } = loadAudio();
+const { createSound } = require('../../games/zbl/audio/engine.js');
+const { SOUND_ALIAS } = require('../../games/zbl/audio/sfx.js');
+const { soundReplacedNote, soundSource } = require('../../games/zbl/audio/sources.js');
 const flush = () => new Promise((r) => setImmediate(r));
 const near = (a, b) => Math.abs(a - b) < 1e-9;
 
@@ -62,7 +64,7 @@ async function rig({ present = [], records = [], failPut, unlock = true } = {}) 
   const env = { clock: 0 };
   const media = fakeMedia(present);
   const store = fakeStore(records, { failPut });
-  const S = ZB.createSound({
+  const S = createSound({
     context: ctx, storage: null, timer: timers.timer, random: prng(3).next, now: () => env.clock, media, uploads: store,
   });
   if (unlock) S.unlock();
@@ -108,15 +110,15 @@ test('which sound a cue takes: uploads, then the theme folder, the kit, the comm
   ];
   for (const [what, id, theme, uploads, files, kind, scope, name] of cases) {
     const kitHas = (x) => (kits[theme] || []).includes(x);
-    const s = ZB.soundSource(id, theme, { uploads, files, kitHas, alias: ZB.SOUND_ALIAS });
+    const s = soundSource(id, theme, { uploads, files, kitHas, alias: SOUND_ALIAS });
     assert.deepEqual([s.kind, s.scope, s.name], [kind, scope, name], what);
   }
   // the alias stands in only while the cue has nothing of its own
-  const alias = ZB.SOUND_ALIAS;
-  assert.deepEqual(plain(ZB.soundSource('especificar', 'clasico', { alias })),
+  const alias = SOUND_ALIAS;
+  assert.deepEqual(plain(soundSource('especificar', 'clasico', { alias })),
     { kind: 'igual', scope: null, name: null, of: 'repetida', key: null });
   for (const own of [{ uploads: up('*/especificar') }, { files: fl('especificar') }, { kitHas: (x) => x === 'especificar' }]) {
-    assert.notEqual(ZB.soundSource('especificar', 'clasico', { alias, ...own }).kind, 'igual', JSON.stringify(Object.keys(own)));
+    assert.notEqual(soundSource('especificar', 'clasico', { alias, ...own }).kind, 'igual', JSON.stringify(Object.keys(own)));
   }
 });
 
@@ -259,8 +261,8 @@ test('uploads: refused before anything is stored, stored and registered, per-the
     counts[t] = [S.uploadedCount(), S.sourceOf('strike').scope];
   }
   assert.deepEqual(counts, { clasico: [1, '*'], halloween: [2, 'halloween'], navidad: [1, '*'] });
-  assert.equal(ZB.soundReplacedNote(plain(S.replaced()), S.uploadedCount()), '1 sonido(s) propio(s) subidos desde Personalizar.');
-  assert.equal(ZB.soundReplacedNote(['strike', 'navidad/musica-tema'], 0), 'Usando archivos de sonidos/: strike, navidad/musica-tema. ');
+  assert.equal(soundReplacedNote(plain(S.replaced()), S.uploadedCount()), '1 sonido(s) propio(s) subidos desde Personalizar.');
+  assert.equal(soundReplacedNote(['strike', 'navidad/musica-tema'], 0), 'Usando archivos de sonidos/: strike, navidad/musica-tema. ');
 
   // uploading again replaces, releasing the earlier sound
   await S.upload('strike', '*', file('otro.wav', 7));

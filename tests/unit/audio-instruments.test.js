@@ -1,16 +1,17 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeAudioContext, fakeTimers, loadAudio, voices, round } = require('./helpers/fake-audio');
+const { FakeAudioContext, fakeTimers, voices, round } = require('./helpers/fake-audio');
 const { prng } = require('./helpers/prng');
 
-const { ZB } = loadAudio();
+const { createSound } = require('../../games/zbl/audio/engine.js');
+const { soundBuffers } = require('../../games/zbl/audio/buffers.js');
 const M = (m) => 440 * 2 ** ((m - 69) / 12);
 
 function rig(seed = 1) {
   const ctx = new FakeAudioContext();
   const timers = fakeTimers();
-  const S = ZB.createSound({ context: ctx, storage: null, timer: timers.timer, random: prng(seed).next });
+  const S = createSound({ context: ctx, storage: null, timer: timers.timer, random: prng(seed).next });
   S.unlock();
   return { ctx, S, I: S.kit.I, timers };
 }
@@ -188,7 +189,7 @@ test('applause and bells are built 300 and 500 ms after unlocking, or at first u
 
 test('the precomputed buffers follow their recipes', () => {
   const sr = 8000;
-  const B = ZB.soundBuffers;
+  const B = soundBuffers;
   const rms = (a) => Math.sqrt(a.reduce((s, x) => s + x * x, 0) / a.length);
 
   const [aL, aR] = B.applause(sr, prng(3).next);

@@ -4,10 +4,11 @@
 // details the audience hears (thirds, glissando, transposition).
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeAudioContext, fakeTimers, loadAudio, voices, round } = require('./helpers/fake-audio');
+const { FakeAudioContext, fakeTimers, pageSound, voices, round } = require('./helpers/fake-audio');
 const { prng } = require('./helpers/prng');
 
-const { ZB } = loadAudio();
+const { createSound } = require('../../games/zbl/audio/engine.js');
+const { SOUND_THEMES } = require('../../games/zbl/audio/audio-temas/kits.js');
 const SR = 8000;
 const KITS = ['navidad', 'retro', 'babyshower', 'halloween', 'mexicana'];
 const OWN = ['revelar', 'puntos', 'revelarTarde', 'repetida', 'ronda', 'control', 'ganaRonda', 'ganador', 'tablero',
@@ -18,7 +19,7 @@ const ARG = { revelar: true, ronda: 2, tablero: 6 };
 function engine(seed = 3) {
   const ctx = new FakeAudioContext({ sampleRate: SR, state: 'running' });
   const timers = fakeTimers();
-  const S = ZB.createSound({ context: ctx, storage: null, timer: timers.timer, random: prng(seed).next, now: () => 0 });
+  const S = createSound({ context: ctx, storage: null, timer: timers.timer, random: prng(seed).next, now: () => 0 });
   S.unlock();
   return { ctx, S };
 }
@@ -34,13 +35,13 @@ function cueVoices(theme, cue, arg = ARG[cue]) {
 
 test('every kit brings its own 18 effects and five tracks, in every engine', () => {
   for (const id of KITS) {
-    for (const S of [ZB.Sound, engine().S]) {
+    for (const S of [pageSound(), engine().S]) {
       const has = S.themeHas(id);
       assert.deepEqual([...has.sfx].sort(), [...OWN].sort(), id);
       assert.deepEqual([...has.tracks], ['tema', 'espera', 'fondo', 'suspenso', 'victoria'], id);
     }
   }
-  assert.deepEqual(JSON.parse(JSON.stringify(ZB.Sound.themeHas('clasico'))), { sfx: [], tracks: [] });
+  assert.deepEqual(JSON.parse(JSON.stringify(pageSound().themeHas('clasico'))), { sfx: [], tracks: [] });
 });
 
 test('the strike, the faceoff X, the alarm, the steal, the tie and the Fast Money clock sound alike in every theme', () => {
@@ -68,7 +69,7 @@ test("each kit's cue plays under its theme only, and differs from the default", 
 });
 
 test('Fiesta Mexicana: the second trumpet a diatonic third below, a major third outside the scale', () => {
-  const { thirdBelow, SCALES } = ZB.SOUND_THEMES.mexicana;
+  const { thirdBelow, SCALES } = SOUND_THEMES.mexicana;
   const cases = [
     [79, 'C', 76], [74, 'G', 71], [78, 'C', 74], [72, 'C', 69], [76, 'C', 72], [77, 'C', 74], [71, 'C', 67],
     [83, 'C', 79], [81, 'C', 77], [78, 'G', 74], [72, 'G', 69], [80, 'E', 76], [75, 'E', 71], [60, 'C', 57], [61, 'C', 57],
@@ -115,7 +116,7 @@ test('Halloween: a double round plays the Toccata two semitones higher', () => {
 });
 
 test('melodies written as text: note/length in sixteenths, r for a rest, bars between', () => {
-  const { kit } = ZB.Sound;
+  const { kit } = pageSound();
   const s = kit.score('71/4 r/2 | 74/6 67/1.5');
   assert.deepEqual(Object.keys(s).map(Number), [0, 6, 12]);
   assert.deepEqual([...s[6]], [74, 6]);

@@ -1,13 +1,15 @@
 'use strict';
-// The music of ZB.Sound on the recording stand-in of the audio graph: the step
-// sequencer, crossfades, holds, version keys, the sleigh-bell overlay, the
-// music mode, previews, and kits that fail.
+// The music of the sound engine on the recording stand-in of the audio
+// graph: the step sequencer, crossfades, holds, version keys, the sleigh-bell
+// overlay, the music mode, previews, and kits that fail.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeAudioContext, fakeTimers, loadAudio, voices, round } = require('./helpers/fake-audio');
+const { FakeAudioContext, fakeTimers, voices, round } = require('./helpers/fake-audio');
 const { prng } = require('./helpers/prng');
 
-const { ZB } = loadAudio();
+const { createSound } = require('../../games/zbl/audio/engine.js');
+const { MUSIC_MODES, musicCue, musicModeOf } = require('../../games/zbl/audio/musiccue.js');
+const { SOUND_THEMES } = require('../../games/zbl/audio/audio-temas/kits.js');
 const SR = 8000;
 const near = (a, b, eps = 1e-6) => Math.abs(a - b) <= eps;
 // what is sounding, as a plain record of this realm
@@ -19,7 +21,7 @@ function rig({ unlock = true, state = 'running', music = true } = {}) {
   const ctx = new FakeAudioContext({ sampleRate: SR, state });
   const timers = fakeTimers();
   const env = { clock: 0, hidden: false, warns: [] };
-  const S = ZB.createSound({
+  const S = createSound({
     context: ctx, storage: null, timer: timers.timer, random: prng(7).next,
     now: () => env.clock, hidden: () => env.hidden, warn: (...a) => env.warns.push(a),
   });
@@ -381,11 +383,11 @@ test('the music mode and the game choose the track; MÚSICA OFF and locked audio
   ];
   for (const [stored, state, plays] of cases) {
     const { S, env } = rig();
-    S.cue(ZB.musicCue(state, ZB.musicModeOf(stored)));
+    S.cue(musicCue(state, musicModeOf(stored)));
     env.advance(5);
     assert.equal(S.playing() && S.playing().cue, plays, `${stored} / ${JSON.stringify(state)}`);
   }
-  assert.deepEqual([...ZB.MUSIC_MODES], ['auto', 'tema', 'espera', 'fondo', 'victoria', 'suspenso', 'off']);
+  assert.deepEqual([...MUSIC_MODES], ['auto', 'tema', 'espera', 'fondo', 'victoria', 'suspenso', 'off']);
 
   // MÚSICA OFF stops at once and remembers the cue; ON starts it at once
   const { ctx, S, env } = rig({ music: false });
@@ -496,13 +498,13 @@ test('a kit that throws: logged once, the default sounds, the music and the pane
   assert.equal(env.warns.length, 2);
 
   // a kit maker that throws leaves the engine and the other kits whole
-  ZB.SOUND_THEMES.roto = () => { throw new Error('no kit'); };
+  SOUND_THEMES.roto = () => { throw new Error('no kit'); };
   try {
     const other = rig();
     assert.equal(other.env.warns.length, 1);
     assert.equal(other.S.themeHas('navidad').tracks.length, 5);
   } finally {
-    delete ZB.SOUND_THEMES.roto;
+    delete SOUND_THEMES.roto;
   }
 });
 

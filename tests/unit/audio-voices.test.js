@@ -1,14 +1,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeAudioContext, fakeTimers, loadAudio, round } = require('./helpers/fake-audio');
+const { FakeAudioContext, fakeTimers, round } = require('./helpers/fake-audio');
 const { prng } = require('./helpers/prng');
 
-const { ZB } = loadAudio();
+const { createSound } = require('../../games/zbl/audio/engine.js');
 
 function rig(random = prng(1).next) {
   const ctx = new FakeAudioContext({ sampleRate: 8000 });
-  const S = ZB.createSound({ context: ctx, storage: null, timer: fakeTimers().timer, random });
+  const S = createSound({ context: ctx, storage: null, timer: fakeTimers().timer, random });
   S.unlock();
   const out = ctx.bus();
   const from = ctx.nodes.length;

@@ -1,23 +1,27 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, memoryStorage, plain } = require('./helpers/load');
+const { memoryStorage, plain } = require('./helpers/load');
+const {
+  FM_MAX_VARIANTS, FM_MIN_VARIANTS, FM_QUESTIONS, MAX_ANSWERS, clearBank, clearFmBank, editFmQuestion, editRound,
+  fmNorm, fmParseVariants, loadBank, loadFmBank, saveBank, saveFmBank, validBank, validFmBank,
+} = require('../../games/zbl/banks/banks.js');
+const { DEFAULT_BANK, DEFAULT_FM_BANK } = require('../../games/zbl/banks/builtin.js');
 
-function page(initial = {}, opts) {
-  return loadPage(undefined, { localStorage: memoryStorage(initial, opts) });
+// The page's store for the calls that follow.
+function useStore(initial = {}, opts) {
+  globalThis.localStorage = memoryStorage(initial, opts);
 }
 
 test('limits', () => {
-  const { ZB } = page();
-  assert.equal(ZB.MAX_ANSWERS, 8);
-  assert.equal(ZB.FM_QUESTIONS, 5);
-  assert.equal(ZB.FM_MIN_VARIANTS, 3);
-  assert.equal(ZB.FM_MAX_VARIANTS, 10);
+  assert.equal(MAX_ANSWERS, 8);
+  assert.equal(FM_QUESTIONS, 5);
+  assert.equal(FM_MIN_VARIANTS, 3);
+  assert.equal(FM_MAX_VARIANTS, 10);
 });
 
 test('the built-in game bank: three games of four questions, 4 to 6 answers, most points first', () => {
-  const { ZB } = page();
-  const bank = plain(ZB.DEFAULT_BANK);
+  const bank = plain(DEFAULT_BANK);
   assert.deepEqual(bank.map((g) => g.name), ['Juego 1', 'Juego 2', 'Juego 3']);
   for (const g of bank) {
     assert.equal(g.rounds.length, 4);
@@ -29,7 +33,7 @@ test('the built-in game bank: three games of four questions, 4 to 6 answers, mos
       assert.deepEqual(pts, [...pts].sort((x, y) => y - x), q.q);
     }
   }
-  assert.ok(ZB.validBank(bank));
+  assert.ok(validBank(bank));
   assert.deepEqual(bank[0].rounds[0], {
     q: '¿Algo que la gente hace por la mañana?',
     a: [['Desayunar', 50], ['Bañarse', 40], ['Cepillarse los dientes', 30], ['Ver el celular', 20]],
@@ -42,8 +46,7 @@ test('the built-in game bank: three games of four questions, 4 to 6 answers, mos
 });
 
 test('the built-in Fast Money bank: one set of five questions with five answers and variants', () => {
-  const { ZB } = page();
-  const fm = plain(ZB.DEFAULT_FM_BANK);
+  const fm = plain(DEFAULT_FM_BANK);
   assert.equal(fm.length, 1);
   assert.equal(fm[0].name, 'Juego 1');
   assert.deepEqual(fm[0].qs.map((q) => q.q), ['Algo que llevas a la playa', 'Algo que se maneja',
@@ -54,25 +57,25 @@ test('the built-in Fast Money bank: one set of five questions with five answers 
   }
   assert.deepEqual(fm[0].qs[1].a[0], { t: 'Coche', p: 42, v: ['carro', 'automóvil', 'auto', 'camioneta', 'vehículo'] });
   assert.deepEqual(fm[0].qs[4].a[4], { t: 'Borrego', p: 6, v: ['oveja', 'cordero', 'cabra', 'chivo'] });
-  assert.ok(ZB.validFmBank(fm));
+  assert.ok(validFmBank(fm));
 });
 
 test('built-in data cannot be changed and is handed out as deep copies', () => {
-  const { ZB } = page();
-  assert.throws(() => { ZB.DEFAULT_BANK[0].rounds[0].a[0][1] = 99; });
-  assert.throws(() => { ZB.DEFAULT_FM_BANK[0].qs.pop(); });
-  const a = ZB.loadBank();
-  const b = ZB.loadBank();
+  useStore();
+  assert.throws(() => { DEFAULT_BANK[0].rounds[0].a[0][1] = 99; });
+  assert.throws(() => { DEFAULT_FM_BANK[0].qs.pop(); });
+  const a = loadBank();
+  const b = loadBank();
   assert.equal(a.custom, false);
-  assert.notEqual(a.bank, ZB.DEFAULT_BANK);
+  assert.notEqual(a.bank, DEFAULT_BANK);
   a.bank[0].name = 'changed';
   a.bank[0].rounds[0].a[0][1] = 1;
   assert.equal(b.bank[0].name, 'Juego 1');
-  assert.equal(ZB.DEFAULT_BANK[0].rounds[0].a[0][1], 50);
-  const f = ZB.loadFmBank();
+  assert.equal(DEFAULT_BANK[0].rounds[0].a[0][1], 50);
+  const f = loadFmBank();
   assert.equal(f.custom, false);
   f.bank[0].qs[0].a[0].v.push('x');
-  assert.equal(ZB.DEFAULT_FM_BANK[0].qs[0].a[0].v.length, 5);
+  assert.equal(DEFAULT_FM_BANK[0].qs[0].a[0].v.length, 5);
 });
 
 const GOOD = [{ name: 'Mío', rounds: [{ q: '¿Qué?', a: [['Sí', 10]] }] }];
@@ -107,11 +110,11 @@ const BANK_CASES = [
 
 for (const [stored, accepted] of BANK_CASES) {
   test(`stored game bank ${JSON.stringify(stored).slice(0, 60)} is ${accepted ? 'accepted' : 'refused'}`, () => {
-    const { ZB } = page({ 'zbl.bank': JSON.stringify(stored) });
-    assert.equal(ZB.validBank(stored), accepted);
-    const info = plain(ZB.loadBank());
+    useStore({ 'zbl.bank': JSON.stringify(stored) });
+    assert.equal(validBank(stored), accepted);
+    const info = plain(loadBank());
     assert.equal(info.custom, accepted);
-    assert.deepEqual(info.bank, accepted ? stored : plain(ZB.DEFAULT_BANK));
+    assert.deepEqual(info.bank, accepted ? stored : plain(DEFAULT_BANK));
   });
 }
 
@@ -133,25 +136,25 @@ const FM_CASES = [
 
 for (const [stored, accepted] of FM_CASES) {
   test(`stored Fast Money bank ${JSON.stringify(stored).slice(0, 60)} is ${accepted ? 'accepted' : 'refused'}`, () => {
-    const { ZB } = page({ 'zbl.fmbank': JSON.stringify(stored) });
-    assert.equal(ZB.validFmBank(stored), accepted);
-    const info = plain(ZB.loadFmBank());
+    useStore({ 'zbl.fmbank': JSON.stringify(stored) });
+    assert.equal(validFmBank(stored), accepted);
+    const info = plain(loadFmBank());
     assert.equal(info.custom, accepted);
-    assert.deepEqual(info.bank, accepted ? stored : plain(ZB.DEFAULT_FM_BANK));
+    assert.deepEqual(info.bank, accepted ? stored : plain(DEFAULT_FM_BANK));
   });
 }
 
 test('a Fast Money answer with points that overflow to infinity is refused', () => {
   const raw = '[{"name":"x","qs":[{"q":"q","a":[{"t":"a","p":1e400,"v":[]}]}]}]';
-  const { ZB } = page({ 'zbl.fmbank': raw });
-  assert.equal(ZB.loadFmBank().custom, false);
+  useStore({ 'zbl.fmbank': raw });
+  assert.equal(loadFmBank().custom, false);
 });
 
 test('stored text that does not parse gives the built-in bank and stays untouched', () => {
   const store = memoryStorage({ 'zbl.bank': '[{"name":', 'zbl.fmbank': 'garbage' });
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  assert.equal(ZB.loadBank().custom, false);
-  assert.equal(ZB.loadFmBank().custom, false);
+  globalThis.localStorage = store;
+  assert.equal(loadBank().custom, false);
+  assert.equal(loadFmBank().custom, false);
   assert.equal(store.getItem('zbl.bank'), '[{"name":');
   assert.equal(store.getItem('zbl.fmbank'), 'garbage');
 });
@@ -159,39 +162,39 @@ test('stored text that does not parse gives the built-in bank and stays untouche
 test('an unreadable store gives the built-in banks', () => {
   const store = memoryStorage();
   store.getItem = () => { throw new Error('SecurityError'); };
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  assert.equal(ZB.loadBank().custom, false);
-  assert.equal(ZB.loadFmBank().custom, false);
-  const none = loadPage(undefined, { globals: { localStorage: undefined } }).ZB;
-  assert.equal(none.loadBank().custom, false);
-  assert.equal(none.saveBank(GOOD), false);
-  assert.doesNotThrow(() => none.clearFmBank());
+  globalThis.localStorage = store;
+  assert.equal(loadBank().custom, false);
+  assert.equal(loadFmBank().custom, false);
+  globalThis.localStorage = undefined;
+  assert.equal(loadBank().custom, false);
+  assert.equal(saveBank(GOOD), false);
+  assert.doesNotThrow(() => clearFmBank());
 });
 
 test('save, load and clear both banks', () => {
   const store = memoryStorage();
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  assert.equal(ZB.saveBank(GOOD), true);
-  assert.equal(ZB.saveFmBank(GOOD_FM), true);
+  globalThis.localStorage = store;
+  assert.equal(saveBank(GOOD), true);
+  assert.equal(saveFmBank(GOOD_FM), true);
   assert.equal(store.getItem('zbl.bank'), JSON.stringify(GOOD));
-  assert.deepEqual(plain(ZB.loadBank()), { bank: GOOD, custom: true });
-  assert.deepEqual(plain(ZB.loadFmBank()), { bank: GOOD_FM, custom: true });
-  ZB.clearBank();
+  assert.deepEqual(plain(loadBank()), { bank: GOOD, custom: true });
+  assert.deepEqual(plain(loadFmBank()), { bank: GOOD_FM, custom: true });
+  clearBank();
   assert.equal(store.getItem('zbl.bank'), null);
-  assert.equal(ZB.loadBank().custom, false);
-  assert.equal(ZB.loadFmBank().custom, true);
-  ZB.clearFmBank();
-  assert.equal(ZB.loadFmBank().custom, false);
+  assert.equal(loadBank().custom, false);
+  assert.equal(loadFmBank().custom, true);
+  clearFmBank();
+  assert.equal(loadFmBank().custom, false);
 });
 
 test('a store that refuses writes makes the save functions return false', () => {
   const store = memoryStorage({ 'zbl.bank': JSON.stringify(GOOD) }, { failWrites: true });
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  assert.equal(ZB.saveBank(ZB.DEFAULT_BANK), false);
-  assert.equal(ZB.saveFmBank(ZB.DEFAULT_FM_BANK), false);
-  assert.doesNotThrow(() => ZB.clearBank());
-  assert.doesNotThrow(() => ZB.clearFmBank());
-  assert.deepEqual(plain(ZB.loadBank()).bank, GOOD);
+  globalThis.localStorage = store;
+  assert.equal(saveBank(DEFAULT_BANK), false);
+  assert.equal(saveFmBank(DEFAULT_FM_BANK), false);
+  assert.doesNotThrow(() => clearBank());
+  assert.doesNotThrow(() => clearFmBank());
+  assert.deepEqual(plain(loadBank()).bank, GOOD);
 });
 
 const NORM = [
@@ -222,8 +225,7 @@ const NORM = [
 
 for (const [input, out] of NORM) {
   test(`fmNorm(${JSON.stringify(input)}) is ${JSON.stringify(out)}`, () => {
-    const { ZB } = page();
-    assert.equal(ZB.fmNorm(input), out);
+    assert.equal(fmNorm(input), out);
   });
 }
 
@@ -245,8 +247,7 @@ const VARIANTS = [
 
 for (const [answer, text, v, warnings] of VARIANTS) {
   test(`fmParseVariants(${JSON.stringify(answer)}, ${JSON.stringify(text)})`, () => {
-    const { ZB } = page();
-    assert.deepEqual(plain(ZB.fmParseVariants(answer, text)), { v, warnings });
+    assert.deepEqual(plain(fmParseVariants(answer, text)), { v, warnings });
   });
 }
 
@@ -273,65 +274,59 @@ const EDIT_ERRORS = [
 
 for (const [data, live, message] of EDIT_ERRORS) {
   test(`editRound and editFmQuestion refuse: ${message}`, () => {
-    const { ZB } = page();
-    assert.deepEqual(plain(ZB.editRound(data, live)), { ok: false, error: message });
-    assert.deepEqual(plain(ZB.editFmQuestion(data, live)), { ok: false, error: message });
+    assert.deepEqual(plain(editRound(data, live)), { ok: false, error: message });
+    assert.deepEqual(plain(editFmQuestion(data, live)), { ok: false, error: message });
   });
 }
 
 test('a locked answer of a question in play keeps its points', () => {
-  const { ZB } = page();
   const live = { count: 3, locked: [null, 30, null] };
   const data = { q: 'Q', a: [row('Uno', '40'), row(' Dos  bis ', '35'), row('Tres', '10')] };
-  assert.deepEqual(plain(ZB.editRound(data, live)), {
+  assert.deepEqual(plain(editRound(data, live)), {
     ok: false,
     error: 'Respuesta 2 («Dos bis»): ya salió en pantalla; sus puntos no se pueden cambiar.',
   });
-  assert.deepEqual(plain(ZB.editFmQuestion(data, live)), {
+  assert.deepEqual(plain(editFmQuestion(data, live)), {
     ok: false,
     error: 'Respuesta 2 («Dos bis»): ya se capturó en este Dinero rápido; sus puntos no se pueden cambiar.',
   });
   data.a[1].p = ' 30 ';
-  assert.deepEqual(plain(ZB.editRound(data, live)), { ok: true, q: { q: 'Q', a: [['Uno', 40], ['Dos bis', 30], ['Tres', 10]] } });
+  assert.deepEqual(plain(editRound(data, live)), { ok: true, q: { q: 'Q', a: [['Uno', 40], ['Dos bis', 30], ['Tres', 10]] } });
 });
 
 test('a question in play keeps its board order', () => {
-  const { ZB } = page();
   const live = { count: 3, locked: [null, null, null] };
   const data = { q: 'Q', a: [row('Uno', '30'), row('Dos', '20'), row('Tres', '25')] };
-  assert.deepEqual(plain(ZB.editRound(data, live)), {
+  assert.deepEqual(plain(editRound(data, live)), {
     ok: false,
     error: 'La pregunta está en juego: el orden del tablero no puede cambiar (la respuesta 3 no puede valer más que la 2).',
   });
   data.a[2].p = '20';
-  assert.deepEqual(plain(ZB.editRound(data, live)), { ok: true, q: { q: 'Q', a: [['Uno', 30], ['Dos', 20], ['Tres', 20]] } });
+  assert.deepEqual(plain(editRound(data, live)), { ok: true, q: { q: 'Q', a: [['Uno', 30], ['Dos', 20], ['Tres', 20]] } });
   // Fast Money in play keeps the entered order without checking it.
   data.a[2].p = '25';
-  assert.deepEqual(plain(ZB.editFmQuestion(data, live)).q.a.map((a) => a.p), [30, 20, 25]);
+  assert.deepEqual(plain(editFmQuestion(data, live)).q.a.map((a) => a.p), [30, 20, 25]);
 });
 
 test('editing a question in play: a changed answer text is accepted', () => {
-  const { ZB } = page();
   const live = { count: 2, locked: [50, null] };
   const data = { q: ' ¿Algo   nuevo? ', a: [row('Desayunar bien', '50'), row('Bañarse', '45')] };
-  assert.deepEqual(plain(ZB.editRound(data, live)), {
+  assert.deepEqual(plain(editRound(data, live)), {
     ok: true, q: { q: '¿Algo nuevo?', a: [['Desayunar bien', 50], ['Bañarse', 45]] },
   });
 });
 
 test('a question not in play is stored sorted by points, equal points keeping their order', () => {
-  const { ZB } = page();
   const data = { q: 'Q', a: [row('diez', '10'), row('treinta', '30'), row('veinte', 20), row('otro veinte', '020')] };
-  assert.deepEqual(plain(ZB.editRound(data)), {
+  assert.deepEqual(plain(editRound(data)), {
     ok: true, q: { q: 'Q', a: [['treinta', 30], ['veinte', 20], ['otro veinte', 20], ['diez', 10]] },
   });
-  assert.deepEqual(plain(ZB.editRound({ q: 'Q', a: [['a', '1'], ['b', '2']] }, null)), {
+  assert.deepEqual(plain(editRound({ q: 'Q', a: [['a', '1'], ['b', '2']] }, null)), {
     ok: true, q: { q: 'Q', a: [['b', 2], ['a', 1]] },
   });
 });
 
 test('editFmQuestion parses variants, prefixes their warnings and sorts when not in play', () => {
-  const { ZB } = page();
   const data = {
     q: 'Algo que se maneja',
     a: [
@@ -340,7 +335,7 @@ test('editFmQuestion parses variants, prefixes their warnings and sorts when not
       row('Tractor', '5'),
     ],
   };
-  assert.deepEqual(plain(ZB.editFmQuestion(data)), {
+  assert.deepEqual(plain(editFmQuestion(data)), {
     ok: true,
     q: {
       q: 'Algo que se maneja',
@@ -358,22 +353,20 @@ test('editFmQuestion parses variants, prefixes their warnings and sorts when not
 });
 
 test('edited points beyond the exact integer range are kept at the largest exact integer', () => {
-  const { ZB } = page();
   const big = '9'.repeat(30);
-  assert.deepEqual(plain(ZB.editRound({ q: 'Q', a: [row('a', big), row('b', '5')] })).q.a,
+  assert.deepEqual(plain(editRound({ q: 'Q', a: [row('a', big), row('b', '5')] })).q.a,
     [['a', Number.MAX_SAFE_INTEGER], ['b', 5]]);
-  assert.equal(plain(ZB.editFmQuestion({ q: 'Q', a: [row('a', big)] })).q.a[0].p, Number.MAX_SAFE_INTEGER);
+  assert.equal(plain(editFmQuestion({ q: 'Q', a: [row('a', big)] })).q.a[0].p, Number.MAX_SAFE_INTEGER);
   // Shown on the board with capped points, the answer can be saved again unchanged.
   const live = { count: 1, locked: [Number.MAX_SAFE_INTEGER] };
-  assert.equal(ZB.editRound({ q: 'Q', a: [row('a', '1' + '0'.repeat(20))] }, live).ok, true);
+  assert.equal(editRound({ q: 'Q', a: [row('a', '1' + '0'.repeat(20))] }, live).ok, true);
 });
 
 test('validation stops at the first failing check', () => {
-  const { ZB } = page();
   // Text missing in row 1 comes before bad points in row 2.
   const data = { q: 'Q', a: [row('', '1'), row('b', 'x')] };
-  assert.equal(ZB.editRound(data).error, 'Respuesta 1: falta el texto.');
+  assert.equal(editRound(data).error, 'Respuesta 1: falta el texto.');
   // The count check comes before the rows.
-  assert.equal(ZB.editRound(data, { count: 1, locked: [null] }).error,
+  assert.equal(editRound(data, { count: 1, locked: [null] }).error,
     'La pregunta está en juego: no se pueden agregar ni quitar respuestas ahora.');
 });

@@ -1,22 +1,27 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, memoryStorage, plain } = require('./helpers/load');
+const { importArrows, memoryStorage, plain } = require('./helpers/load');
+const { Brand } = require('../../games/zbl/banks/brand.js');
+const { KEYS } = require('../../games/zbl/banks/settings.js');
 
 const KEY = 'zbl.marca';
 const DEFAULT = { name: '', logoMode: 'original', preset: null, logo: null };
 const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 
+// The branding record on a store holding `stored`.
 function brandWith(stored, opts) {
   const initial = stored === undefined ? {} : { [KEY]: stored };
-  return loadPage('games/zbl/control.html', { localStorage: memoryStorage(initial, opts) }).ZB.Brand;
+  globalThis.localStorage = memoryStorage(initial, opts);
+  return Brand;
 }
 
 test('both pages load the branding record', () => {
-  for (const page of ['games/zbl/control.html', 'games/zbl/broadcast.html']) {
-    const { ZB } = loadPage(page);
-    assert.equal(ZB.Brand.KEY, KEY);
-    assert.equal(ZB.Brand.KEY, ZB.KEYS.brand);
+  const arrows = importArrows();
+  for (const page of ['games/zbl/panel/controller.js', 'games/zbl/broadcast/brand.js']) {
+    assert.ok(arrows.includes(page + ' → games/zbl/banks/brand.js'), page);
+    assert.equal(Brand.KEY, KEY);
+    assert.equal(Brand.KEY, KEYS.brand);
   }
 });
 
@@ -72,10 +77,10 @@ test('show name and logo choice', () => {
 
 test('save writes the normalised record, and says when the store refuses it', () => {
   const storage = memoryStorage();
-  const { ZB } = loadPage('games/zbl/control.html', { localStorage: storage });
-  assert.equal(ZB.Brand.save({ name: 'Gala', logoMode: 'texto', extra: 1, logo: 5 }), true);
+  globalThis.localStorage = storage;
+  assert.equal(Brand.save({ name: 'Gala', logoMode: 'texto', extra: 1, logo: 5 }), true);
   assert.deepEqual(JSON.parse(storage.getItem(KEY)), { name: 'Gala', logoMode: 'texto', preset: null, logo: null });
-  assert.equal(ZB.Brand.load().name, 'Gala');
+  assert.equal(Brand.load().name, 'Gala');
   assert.equal(brandWith(undefined, { failWrites: true }).save({ name: 'x' }), false);
 });
 

@@ -4,11 +4,16 @@
 // plain definitions they stand for, on every code unit and on random texts.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./helpers/load');
+const { pathToFileURL } = require('node:url');
+const { withoutTextDecoder } = require('./helpers/load');
+const { FM_MAX_VARIANTS, cleanText, fmNorm, fmParseVariants } = require('../../games/zbl/banks/banks.js');
+const { decodeCSV } = require('../../games/zbl/banks/csv.js');
 const { prng } = require('./helpers/prng');
 
-const { ZB } = loadPage();
-const withDecoder = loadPage('games/zbl/control.html', { globals: { TextDecoder } }).ZB;
+// This instance keeps to the written-out decoder; a second one, imported
+// apart, takes the host's.
+withoutTextDecoder(() => decodeCSV(new Uint8Array(1)));
+const hostDecoding = () => import(pathToFileURL(require.resolve('../../games/zbl/banks/csv.js')).href + '?host');
 
 const ARTICLES = ['el', 'la', 'los', 'las', 'un', 'una', 'unos', 'unas', 'mi', 'mis', 'su', 'sus'];
 
@@ -33,7 +38,7 @@ function variantsByDefinition(answer, text) {
     seen.add(norm);
     out.push(item);
   }
-  return out.slice(0, ZB.FM_MAX_VARIANTS);
+  return out.slice(0, FM_MAX_VARIANTS);
 }
 
 const PIECES = [...ARTICLES, 'El', 'LOS', 'Unos', 'coches', 'tres', 'Árbol', 'ÑANDÚ', 'sábana', 'crème', 'ß', 'æ', 'µ',
@@ -55,7 +60,7 @@ test('the normal form agrees with its definition for every code unit, in a word 
   for (let c = 0; c < 0x10000; c++) {
     const ch = String.fromCharCode(c);
     for (const s of [ch, 'la ' + ch + 'os', 'X' + ch + 'Y', ch + ' el']) {
-      assert.equal(ZB.fmNorm(s), normByDefinition(s), 'U+' + c.toString(16) + ' in ' + JSON.stringify(s));
+      assert.equal(fmNorm(s), normByDefinition(s), 'U+' + c.toString(16) + ' in ' + JSON.stringify(s));
     }
   }
 });
@@ -64,10 +69,10 @@ test('the normal form, clean texts and variant lists agree with their definition
   const rnd = prng(17).next;
   for (let k = 0; k < 60000; k++) {
     const s = randomText(rnd);
-    assert.equal(ZB.fmNorm(s), normByDefinition(s), JSON.stringify(s));
-    assert.equal(ZB.cleanText(s), cleanByDefinition(s), JSON.stringify(s));
+    assert.equal(fmNorm(s), normByDefinition(s), JSON.stringify(s));
+    assert.equal(cleanText(s), cleanByDefinition(s), JSON.stringify(s));
     const answer = randomText(rnd);
-    assert.deepEqual([...ZB.fmParseVariants(answer, s).v], variantsByDefinition(answer, s), JSON.stringify([answer, s]));
+    assert.deepEqual([...fmParseVariants(answer, s).v], variantsByDefinition(answer, s), JSON.stringify([answer, s]));
   }
 });
 
@@ -75,20 +80,21 @@ test('clean texts agree with trim and collapse for every code unit at the ends a
   for (let c = 0; c < 0x10000; c++) {
     const ch = String.fromCharCode(c);
     for (const s of [ch, ch + 'a', 'a' + ch, 'a' + ch + 'b', 'a ' + ch + 'b', 'a' + ch + ch + 'b']) {
-      assert.equal(ZB.cleanText(s), cleanByDefinition(s), 'U+' + c.toString(16));
+      assert.equal(cleanText(s), cleanByDefinition(s), 'U+' + c.toString(16));
     }
   }
 });
 
 test('a long text is normalised whole and leaves no large buffer behind', () => {
   const long = 'Ábaco '.repeat(100000);
-  assert.equal(ZB.fmNorm(long), normByDefinition(long));
-  assert.equal(ZB.fmNorm('Los Carros'), 'carro');
-  const v = ZB.fmParseVariants('x', 'uno / ' + 'dos '.repeat(50000) + '/ tres / uno');
+  assert.equal(fmNorm(long), normByDefinition(long));
+  assert.equal(fmNorm('Los Carros'), 'carro');
+  const v = fmParseVariants('x', 'uno / ' + 'dos '.repeat(50000) + '/ tres / uno');
   assert.equal(v.v.length, 3);
 });
 
-test("the host's UTF-8 decoder and the written-out one give the same text or both refuse", () => {
+test("the host's UTF-8 decoder and the written-out one give the same text or both refuse", async () => {
+  const withDecoder = await hostDecoding();
   const cases = [
     [], [0xEF, 0xBB, 0xBF, 0x41], [0xEF, 0xBB, 0xBF], [0xC3, 0xB1], [0xC3], [0xC0, 0x80], [0xC1, 0xBF],
     [0xE0, 0x80, 0x80], [0xE0, 0xA0, 0x80], [0xED, 0xA0, 0x80], [0xED, 0x9F, 0xBF], [0xF0, 0x8F, 0xBF, 0xBF],
@@ -108,6 +114,6 @@ test("the host's UTF-8 decoder and the written-out one give the same text or bot
   }
   for (const bytes of cases) {
     const u8 = Uint8Array.from(bytes);
-    assert.equal(withDecoder.decodeCSV(u8), ZB.decodeCSV(u8), JSON.stringify(bytes));
+    assert.equal(withDecoder.decodeCSV(u8), decodeCSV(u8), JSON.stringify(bytes));
   }
 });

@@ -6,10 +6,14 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage, ROOT } = require('./helpers/load');
+const { withoutTextDecoder, ROOT } = require('./helpers/load');
+const { validBank, validFmBank } = require('../../games/zbl/banks/banks.js');
+const { DEFAULT_BANK, DEFAULT_FM_BANK } = require('../../games/zbl/banks/builtin.js');
+const { bankToCSV, decodeCSV, fmBankToCSV, parseBankCSV, parseFmCSV } = require('../../games/zbl/banks/csv.js');
 const { prng } = require('./helpers/prng');
 
-const { ZB } = loadPage();
+// The written-out UTF-8 decoder is the one under test here.
+withoutTextDecoder(() => decodeCSV(new Uint8Array(1)));
 const INPUTS = 100000;
 const SLOW_MS = 1000;
 
@@ -62,7 +66,7 @@ function checkAnswers(list, toPair) {
 }
 
 function checkGameBank(bank) {
-  assert.ok(ZB.validBank(bank));
+  assert.ok(validBank(bank));
   for (const game of bank) {
     assert.ok(isText(game.name));
     for (const q of game.rounds) {
@@ -76,7 +80,7 @@ function checkGameBank(bank) {
 }
 
 function checkFmBank(bank) {
-  assert.ok(ZB.validFmBank(bank));
+  assert.ok(validFmBank(bank));
   for (const set of bank) {
     assert.ok(isText(set.name));
     assert.ok(set.qs.length <= 5);
@@ -142,8 +146,8 @@ function mutate(bytes, rnd) {
 test('fuzz: random and mutated files give a bank or a known error', { timeout: 120000 }, () => {
   const dir = path.join(ROOT, 'tests/fixtures/csv');
   const fixtures = fs.readdirSync(dir).sort().map((f) => Array.from(fs.readFileSync(path.join(dir, f))));
-  fixtures.push(Array.from(Buffer.from(ZB.bankToCSV(ZB.DEFAULT_BANK), 'utf8')));
-  fixtures.push(Array.from(Buffer.from(ZB.fmBankToCSV(ZB.DEFAULT_FM_BANK), 'utf8')));
+  fixtures.push(Array.from(Buffer.from(bankToCSV(DEFAULT_BANK), 'utf8')));
+  fixtures.push(Array.from(Buffer.from(fmBankToCSV(DEFAULT_FM_BANK), 'utf8')));
   const rnd = prng(20240611).next;
   let slowest = 0;
   let banks = 0;
@@ -151,9 +155,9 @@ test('fuzz: random and mutated files give a bank or a known error', { timeout: 1
     const bytes = rnd() < 0.3 ? randomBytes(rnd) : mutate(fixtures[Math.floor(rnd() * fixtures.length)], rnd);
     const input = new Uint8Array(bytes);
     const t0 = performance.now();
-    const text = ZB.decodeCSV(input);
-    const game = ZB.parseBankCSV(text);
-    const fm = ZB.parseFmCSV(text);
+    const text = decodeCSV(input);
+    const game = parseBankCSV(text);
+    const fm = parseFmCSV(text);
     const ms = performance.now() - t0;
     if (ms > slowest) slowest = ms;
     assert.ok(ms < SLOW_MS, 'input took ' + ms + ' ms: ' + JSON.stringify(bytes.slice(0, 400)));

@@ -3,13 +3,19 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage, plain, ROOT } = require('./helpers/load');
+const { plain, withoutTextDecoder, ROOT } = require('./helpers/load');
+const { fmNorm } = require('../../games/zbl/banks/banks.js');
+const { DEFAULT_BANK, DEFAULT_FM_BANK } = require('../../games/zbl/banks/builtin.js');
+const {
+  bankToCSV, decodeCSV, fmBankToCSV, parseBankCSV, parseFmCSV, readCSVRows,
+} = require('../../games/zbl/banks/csv.js');
 
-const { ZB } = loadPage();
+// The written-out UTF-8 decoder is the one under test here.
+withoutTextDecoder(() => decodeCSV(new Uint8Array(1)));
 const FIXTURES = path.join(ROOT, 'tests/fixtures/csv');
 
 function fixture(name) {
-  return ZB.decodeCSV(new Uint8Array(fs.readFileSync(path.join(FIXTURES, name))));
+  return decodeCSV(new Uint8Array(fs.readFileSync(path.join(FIXTURES, name))));
 }
 
 const H = 'Juego,Ronda,Pregunta,Respuesta,Puntos\n';
@@ -34,11 +40,11 @@ test('decoding: strict UTF-8, otherwise Windows-1252', () => {
     [[], ''],
   ];
   for (const [bytes, want] of cases) {
-    assert.equal(ZB.decodeCSV(new Uint8Array(bytes)), want, JSON.stringify(bytes));
+    assert.equal(decodeCSV(new Uint8Array(bytes)), want, JSON.stringify(bytes));
   }
   // An ArrayBuffer, as a browser file gives it, and a view into a larger buffer.
-  assert.equal(ZB.decodeCSV(new Uint8Array([0x43, 0xC3, 0xA9]).buffer), 'Cé');
-  assert.equal(ZB.decodeCSV(new Uint8Array([0xFF, 0x61, 0x62, 0xFF]).subarray(1, 3)), 'ab');
+  assert.equal(decodeCSV(new Uint8Array([0x43, 0xC3, 0xA9]).buffer), 'Cé');
+  assert.equal(decodeCSV(new Uint8Array([0xFF, 0x61, 0x62, 0xFF]).subarray(1, 3)), 'ab');
 });
 
 test('decoding agrees with the platform decoders on random bytes', () => {
@@ -57,7 +63,7 @@ test('decoding agrees with the platform decoders on random bytes', () => {
       else bytes.push(...pieces[rnd(pieces.length)]);
     }
     const u8 = new Uint8Array(bytes);
-    const got = ZB.decodeCSV(u8);
+    const got = decodeCSV(u8);
     let want;
     try {
       want = utf8.decode(u8);
@@ -90,7 +96,7 @@ test('reading rows: separator, quotes, line ends and blank rows', () => {
     ['""\n"",""\n', []],
   ];
   for (const [text, want] of cases) {
-    assert.deepStrictEqual(plain(ZB.readCSVRows(text)), want, JSON.stringify(text));
+    assert.deepStrictEqual(plain(readCSVRows(text)), want, JSON.stringify(text));
   }
 });
 
@@ -132,7 +138,7 @@ test('game files from the fixtures', () => {
     }], []],
   ];
   for (const [name, bank, warnings] of cases) {
-    assert.deepStrictEqual(plain(ZB.parseBankCSV(fixture(name))), { ok: true, bank, warnings }, name);
+    assert.deepStrictEqual(plain(parseBankCSV(fixture(name))), { ok: true, bank, warnings }, name);
   }
 });
 
@@ -164,7 +170,7 @@ test('Fast Money files from the fixtures', () => {
     ],
   };
   for (const name of ['fm-utf8-bom.csv', 'fm-windows-1252.csv']) {
-    assert.deepStrictEqual(plain(ZB.parseFmCSV(fixture(name))), want, name);
+    assert.deepStrictEqual(plain(parseFmCSV(fixture(name))), want, name);
   }
 });
 
@@ -188,7 +194,7 @@ test('game file errors stop the import with their message', () => {
     [H + 'J,1,"P\nen dos líneas",R,5\n,,,S,x\n', 'Fila 3: los puntos de "S" no son un número.'],
   ];
   for (const [text, error] of cases) {
-    assert.deepStrictEqual(plain(ZB.parseBankCSV(text)), { ok: false, error }, JSON.stringify(text));
+    assert.deepStrictEqual(plain(parseBankCSV(text)), { ok: false, error }, JSON.stringify(text));
   }
 });
 
@@ -201,12 +207,12 @@ test('Fast Money file errors', () => {
     [FH + 'J,1,P,R,mucho,' + V3 + '\n', 'Fila 2: los puntos de "R" no son un número.'],
   ];
   for (const [text, error] of cases) {
-    assert.deepStrictEqual(plain(ZB.parseFmCSV(text)), { ok: false, error }, JSON.stringify(text));
+    assert.deepStrictEqual(plain(parseFmCSV(text)), { ok: false, error }, JSON.stringify(text));
   }
 });
 
 test('game file reading rules and warnings', () => {
-  const r = ZB.parseBankCSV(
+  const r = parseBankCSV(
     ' juego ;RONDA;Pregunta; Respuesta ;Puntos;juego\n'
     + 'Uno;3;;A;1\n'
     + ';;Tercera;B;1,000 pts\n'
@@ -243,7 +249,7 @@ test('game file reading rules and warnings', () => {
 
 test('Fast Money reading rules and warnings, in the order found', () => {
   const nine = Array.from({ length: 9 }, (_, k) => ',1,,R' + k + ',' + (k + 1) + ',' + V3 + '\n').join('');
-  const r = ZB.parseFmCSV(
+  const r = parseFmCSV(
     ' VARIANTES ,Numero,pregunta,RESPUESTA,Puntos,JUEGO\n'
     + V3 + ',1,Nueve,R9,0,Siete\n'
     + nine.replace(/^,1,,(R\d+),(\d+),(.*)$/gm, '$3,1,,$1,$2,')
@@ -280,12 +286,12 @@ test('Fast Money reading rules and warnings, in the order found', () => {
 
 test('export: BOM, header, quoting and CRLF', () => {
   const bank = [{ name: 'Uno, dos', rounds: [{ q: 'Di "hola"', a: [['A;B', 10], ['Línea\nnueva', -2]] }] }];
-  assert.equal(ZB.bankToCSV(bank),
+  assert.equal(bankToCSV(bank),
     '\uFEFFJuego,Ronda,Pregunta,Respuesta,Puntos\r\n'
     + '"Uno, dos",1,"Di ""hola""","A;B",10\r\n'
     + '"Uno, dos",1,,"Línea\nnueva",-2\r\n');
   const fm = [{ name: 'S', qs: [{ q: 'Q', a: [{ t: 'Coche', p: 42, v: ['carro', 'auto'] }, { t: 'Moto', p: 1, v: [] }] }] }];
-  assert.equal(ZB.fmBankToCSV(fm),
+  assert.equal(fmBankToCSV(fm),
     '\uFEFFJuego,Número,Pregunta,Respuesta,Puntos,Variantes\r\n'
     + 'S,1,Q,Coche,42,carro / auto\r\n'
     + 'S,1,,Moto,1,\r\n');
@@ -306,11 +312,11 @@ function randomBanks(seed) {
     rounds: Array.from({ length: 1 + rnd(12) }, () => ({ q: text(), a: answers(-100) })),
   }));
   const variants = (t) => {
-    const seen = new Set([ZB.fmNorm(t)]);
+    const seen = new Set([fmNorm(t)]);
     const out = [];
     for (let k = rnd(11); k > 0; k--) {
       const v = Array.from({ length: 1 + rnd(3) }, () => Array.from({ length: 1 + rnd(8) }, () => 'abcdeñé'[rnd(7)]).join('')).join(' ');
-      if (!seen.has(ZB.fmNorm(v))) { seen.add(ZB.fmNorm(v)); out.push(v); }
+      if (!seen.has(fmNorm(v))) { seen.add(fmNorm(v)); out.push(v); }
     }
     return out;
   };
@@ -325,16 +331,16 @@ function randomBanks(seed) {
 }
 
 test('export then import gives the same bank', () => {
-  const through = (text) => ZB.decodeCSV(new Uint8Array(Buffer.from(text, 'utf8')));
+  const through = (text) => decodeCSV(new Uint8Array(Buffer.from(text, 'utf8')));
   const check = (bank, fmBank) => {
-    const g = ZB.parseBankCSV(through(ZB.bankToCSV(bank)));
+    const g = parseBankCSV(through(bankToCSV(bank)));
     assert.equal(g.ok, true, g.error);
     assert.deepStrictEqual(plain(g.bank), plain(bank));
-    const f = ZB.parseFmCSV(through(ZB.fmBankToCSV(fmBank)));
+    const f = parseFmCSV(through(fmBankToCSV(fmBank)));
     assert.equal(f.ok, true, f.error);
     assert.deepStrictEqual(plain(f.bank), plain(fmBank));
   };
-  check(ZB.DEFAULT_BANK, ZB.DEFAULT_FM_BANK);
+  check(DEFAULT_BANK, DEFAULT_FM_BANK);
   for (let seed = 1; seed <= 300; seed++) {
     const { game, fm } = randomBanks(seed);
     check(game, fm);

@@ -1,20 +1,20 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadAudio } = require('./helpers/fake-audio');
 const { plain } = require('./helpers/load');
-
-const { ZB } = loadAudio();
+const { createSound } = require('../../games/zbl/audio/engine.js');
+const { SOUND_FILE_IDS } = require('../../games/zbl/audio/sources.js');
+const { CUE_GROUPS, cueSourceParts } = require('../../games/zbl/panel/cuelabels.js');
 
 test('the personalization list holds every effect cue of the engine, then the five music tracks', () => {
-  const groups = ZB.CUE_GROUPS.map((g) => [g.title, g.cues.length]);
+  const groups = CUE_GROUPS.map((g) => [g.title, g.cues.length]);
   assert.deepEqual(plain(groups), [['Juego', 18], ['Dinero rápido', 11], ['Música', 5]]);
-  const ids = ZB.CUE_GROUPS.flatMap((g) => g.cues.map((c) => c[0]));
-  const effects = Object.keys(ZB.createSound({ storage: null }).kit.SFX);
+  const ids = CUE_GROUPS.flatMap((g) => g.cues.map((c) => c[0]));
+  const effects = Object.keys(createSound({ storage: null }).kit.SFX);
   assert.deepEqual(plain(ids.slice(0, 29).sort()), plain(effects.sort()));
   assert.deepEqual(plain(ids.slice(29)), ['musica-tema', 'musica-espera', 'musica-fondo', 'musica-victoria', 'musica-suspenso']);
   assert.equal(new Set(ids).size, 34);
-  if (ZB.SOUND_FILE_IDS) assert.deepEqual(plain([...ids].sort()), plain([...ZB.SOUND_FILE_IDS].sort()));
+  if (SOUND_FILE_IDS) assert.deepEqual(plain([...ids].sort()), plain([...SOUND_FILE_IDS].sort()));
 });
 
 test('source texts', () => {
@@ -28,5 +28,5 @@ test('source texts', () => {
     [{ kind: 'generado' }, [{ text: 'Original' }]],
     [null, [{ text: 'Original' }]],
   ];
-  for (const [src, want] of cases) assert.deepEqual(plain(ZB.cueSourceParts(src, 'navidad', 'Navidad')), want, JSON.stringify(src));
+  for (const [src, want] of cases) assert.deepEqual(plain(cueSourceParts(src, 'navidad', 'Navidad')), want, JSON.stringify(src));
 });

@@ -1,9 +1,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
+const { plain } = require('./helpers/load');
+const { cueSchedule } = require('../../games/zbl/panel/cues.js');
 
-const { ZB } = loadPage();
 const award = { team: 'A', points: 90, how: 'board' };
 
 test('every effect turns into its cues, delays and holds', () => {
@@ -52,11 +52,11 @@ test('every effect turns into its cues, delays and holds', () => {
       [{ at: 0, cue: 'drCero' }, { at: 900, cue: 'drPierde' }]],
     [{ type: 'fmExit' }, []],
   ];
-  for (const [fx, want] of cases) assert.deepEqual(plain(ZB.cueSchedule(fx)), want, JSON.stringify(fx));
+  for (const [fx, want] of cases) assert.deepEqual(plain(cueSchedule(fx)), want, JSON.stringify(fx));
 });
 
 test('anything that is not an effect sounds like nothing', () => {
   for (const fx of [undefined, null, 'reveal', 42, {}, { type: 7 }, { type: 'desconocido' }]) {
-    assert.deepEqual(plain(ZB.cueSchedule(fx)), []);
+    assert.deepEqual(plain(cueSchedule(fx)), []);
   }
 });

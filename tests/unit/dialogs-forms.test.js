@@ -4,9 +4,15 @@
 // what its list marks.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
-
-const { ZB } = loadPage();
+const { plain } = require('./helpers/load');
+const { DEFAULT_BANK, DEFAULT_FM_BANK } = require('../../games/zbl/banks/builtin.js');
+const { fmBankToCSV } = require('../../games/zbl/banks/csv.js');
+const { DEFAULT_CONFIG, clone } = require('../../games/zbl/banks/settings.js');
+const {
+  bankLine, bankListLines, editorClamp, editorForm, editorMarks, editorStart, editorTabSet, readSettingsForm,
+  settingsFields,
+} = require('../../games/zbl/panel/forms.js');
+const { actions, newGame } = require('../../games/zbl/rules/game.js');
 
 const FIELDS = {
   multipliers: '1, 1, 2, 3', faceoffMax: '2', attract: false, fmGoal: '200', fmTime1: '25', fmTime2: '25',
@@ -45,7 +51,7 @@ test('the settings form is read in its order; the first failing check gives its 
     [{ attract: 'true' }, { attract: false }],
   ];
   for (const [patch, want] of cases) {
-    const r = plain(ZB.readSettingsForm({ ...FIELDS, ...patch }));
+    const r = plain(readSettingsForm({ ...FIELDS, ...patch }));
     const label = JSON.stringify(patch);
     if (typeof want === 'string') {
       assert.deepEqual(r, { ok: false, error: want }, label);
@@ -54,46 +60,46 @@ test('the settings form is read in its order; the first failing check gives its 
       for (const [k, v] of Object.entries(want)) assert.deepEqual(r.values[k], v, label + ' ' + k);
     }
   }
-  assert.deepEqual(Object.keys(ZB.readSettingsForm(FIELDS).values).sort(),
+  assert.deepEqual(Object.keys(readSettingsForm(FIELDS).values).sort(),
     ['attract', 'faceoffMax', 'fmFail', 'fmGoal', 'fmPrize', 'fmShowPrize', 'fmTime1', 'fmTime2', 'multipliers']);
 });
 
 test('the fields show the settings, and read back as the same values', () => {
-  const f = plain(ZB.settingsFields(ZB.DEFAULT_CONFIG));
+  const f = plain(settingsFields(DEFAULT_CONFIG));
   assert.equal(f.multipliers, '1, 1, 2, 3');
-  const back = plain(ZB.readSettingsForm(f).values);
-  for (const k of Object.keys(back)) assert.deepEqual(back[k], plain(ZB.DEFAULT_CONFIG[k]), k);
+  const back = plain(readSettingsForm(f).values);
+  for (const k of Object.keys(back)) assert.deepEqual(back[k], plain(DEFAULT_CONFIG[k]), k);
 });
 
 test('bank lines count games and questions of the bank shown', () => {
-  assert.deepEqual(plain(ZB.bankLine(ZB.DEFAULT_BANK, false, 'game', false)),
+  assert.deepEqual(plain(bankLine(DEFAULT_BANK, false, 'game', false)),
     { title: 'Preguntas originales', text: ': 3 juego(s), 12 pregunta(s).', pending: '' });
-  assert.deepEqual(plain(ZB.bankLine([{ name: 'X', rounds: [{}] }], true, 'game', true)),
+  assert.deepEqual(plain(bankLine([{ name: 'X', rounds: [{}] }], true, 'game', true)),
     { title: 'Preguntas importadas', text: ': 1 juego(s), 1 pregunta(s).', pending: ' Pulsa Guardar para usarlas.' });
-  assert.deepEqual(plain(ZB.bankLine(ZB.DEFAULT_FM_BANK, true, 'fm', false)).text, ': 1 juego(s) de Dinero rápido.');
+  assert.deepEqual(plain(bankLine(DEFAULT_FM_BANK, true, 'fm', false)).text, ': 1 juego(s) de Dinero rápido.');
 });
 
 test('bank lists name each game, then each question with its answers and variants', () => {
-  const game = plain(ZB.bankListLines(ZB.DEFAULT_BANK, 'game'));
+  const game = plain(bankListLines(DEFAULT_BANK, 'game'));
   assert.deepEqual(game.slice(0, 3), [
     { head: 'Juego 1' }, { line: 'R1 · ¿Algo que la gente hace por la mañana? (4 resp.)' },
     { line: 'R2 · Menciona algo que encuentras en una oficina (5 resp.)' },
   ]);
   assert.equal(game.length, 15);
-  const fm = plain(ZB.bankListLines(ZB.DEFAULT_FM_BANK, 'fm'));
+  const fm = plain(bankListLines(DEFAULT_FM_BANK, 'fm'));
   assert.deepEqual(fm[1], { line: '1 · Algo que llevas a la playa (5 resp., 23 variantes)' });
   // a huge bank shows its start, then one entry saying there is more
-  const cut = plain(ZB.bankListLines(ZB.DEFAULT_BANK, 'game', 4));
+  const cut = plain(bankListLines(DEFAULT_BANK, 'game', 4));
   assert.deepEqual(cut.map((e) => Object.keys(e)[0]), ['head', 'line', 'line', 'line', 'more']);
 });
 
 function game(patch) {
-  return Object.assign(ZB.newGame(ZB.DEFAULT_CONFIG, ZB.DEFAULT_BANK), patch);
+  return Object.assign(newGame(DEFAULT_CONFIG, DEFAULT_BANK), patch);
 }
 
 function play(state, steps) {
-  const ctx = { cfg: ZB.clone(ZB.DEFAULT_CONFIG), bank: ZB.DEFAULT_BANK, fmBank: ZB.DEFAULT_FM_BANK };
-  for (const [name, arg] of steps) ZB.actions[name](state, arg, ctx);
+  const ctx = { cfg: clone(DEFAULT_CONFIG), bank: DEFAULT_BANK, fmBank: DEFAULT_FM_BANK };
+  for (const [name, arg] of steps) actions[name](state, arg, ctx);
   return state;
 }
 
@@ -111,39 +117,39 @@ test('the editor opens at the question in use', () => {
     ['Fast Money: the first question the player has not answered', fm, 'fm', 3, { gi: 0, qi: 2 }],
   ];
   for (const [label, state, tab, chosenSet, want] of cases) {
-    assert.deepEqual(plain(ZB.editorStart(state, tab, chosenSet)), want, label);
+    assert.deepEqual(plain(editorStart(state, tab, chosenSet)), want, label);
   }
-  assert.equal(ZB.editorTabSet(fm, 'fm'), 0);
-  assert.deepEqual(plain(ZB.editorClamp(ZB.DEFAULT_BANK, 'game', 7, 9)), { gi: 2, qi: 3 });
-  assert.deepEqual(plain(ZB.editorClamp(ZB.DEFAULT_FM_BANK, 'fm', -1, 2)), { gi: 0, qi: 2 });
+  assert.equal(editorTabSet(fm, 'fm'), 0);
+  assert.deepEqual(plain(editorClamp(DEFAULT_BANK, 'game', 7, 9)), { gi: 2, qi: 3 });
+  assert.deepEqual(plain(editorClamp(DEFAULT_FM_BANK, 'fm', -1, 2)), { gi: 0, qi: 2 });
 });
 
 test('the editor list marks the question in play, the used ones and Fast Money questions past the fifth', () => {
   const s = play(game(), [['startRound'], ['reveal', 1], ['play', 'A'], ['awardTo', 'A'], ['startRound']]);
-  assert.deepEqual(plain(ZB.editorMarks(s, ZB.DEFAULT_BANK, 'game', 0)), ['used', 'live', '', '']);
-  assert.deepEqual(plain(ZB.editorMarks(s, ZB.DEFAULT_BANK, 'game', 1)), ['', '', '', '']);
-  const seven = ZB.clone(ZB.DEFAULT_FM_BANK);
-  seven[0].qs.push(ZB.clone(seven[0].qs[0]), ZB.clone(seven[0].qs[1]));
-  assert.deepEqual(plain(ZB.editorMarks(game(), seven, 'fm', 0)), ['', '', '', '', '', 'unused', 'unused']);
+  assert.deepEqual(plain(editorMarks(s, DEFAULT_BANK, 'game', 0)), ['used', 'live', '', '']);
+  assert.deepEqual(plain(editorMarks(s, DEFAULT_BANK, 'game', 1)), ['', '', '', '']);
+  const seven = clone(DEFAULT_FM_BANK);
+  seven[0].qs.push(clone(seven[0].qs[0]), clone(seven[0].qs[1]));
+  assert.deepEqual(plain(editorMarks(game(), seven, 'fm', 0)), ['', '', '', '', '', 'unused', 'unused']);
   const fm = play(game(), [['fmStart', { set: 0, team: 'A' }]]);
-  assert.deepEqual(plain(ZB.editorMarks(fm, seven, 'fm', 0)), ['live', 'live', 'live', 'live', 'live', 'unused', 'unused']);
+  assert.deepEqual(plain(editorMarks(fm, seven, 'fm', 0)), ['live', 'live', 'live', 'live', 'live', 'unused', 'unused']);
   // a set with another name at that place is not the one in play
-  const renamed = ZB.clone(seven);
+  const renamed = clone(seven);
   renamed[0].name = 'Otro';
-  assert.deepEqual(plain(ZB.editorMarks(fm, renamed, 'fm', 0)).slice(0, 2), ['', '']);
+  assert.deepEqual(plain(editorMarks(fm, renamed, 'fm', 0)).slice(0, 2), ['', '']);
 });
 
 test('a bank question becomes the form: points as text, variants joined by " / "', () => {
-  assert.deepEqual(plain(ZB.editorForm(ZB.DEFAULT_BANK, 'game', 0, 0)).a[0], { t: 'Desayunar', p: '50' });
-  const fm = plain(ZB.editorForm(ZB.DEFAULT_FM_BANK, 'fm', 0, 1));
+  assert.deepEqual(plain(editorForm(DEFAULT_BANK, 'game', 0, 0)).a[0], { t: 'Desayunar', p: '50' });
+  const fm = plain(editorForm(DEFAULT_FM_BANK, 'fm', 0, 1));
   assert.equal(fm.q, 'Algo que se maneja');
   assert.deepEqual(fm.a[0], { t: 'Coche', p: '42', v: 'carro / automóvil / auto / camioneta / vehículo' });
-  assert.deepEqual(plain(ZB.editorForm(ZB.DEFAULT_BANK, 'game', 5, 0)), { q: '', a: [] });
+  assert.deepEqual(plain(editorForm(DEFAULT_BANK, 'game', 5, 0)), { q: '', a: [] });
 });
 
 test("the native Save test's expected file is the export of the built-in Fast Money questions", () => {
   const fs = require('node:fs');
   const path = require('node:path');
   const file = fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'csv', 'builtin-fm-export.csv'), 'utf8');
-  assert.equal(file, ZB.fmBankToCSV(ZB.DEFAULT_FM_BANK));
+  assert.equal(file, fmBankToCSV(DEFAULT_FM_BANK));
 });

@@ -5,9 +5,12 @@
 // as the one in play.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
-
-const { ZB } = loadPage();
+const { memoryStorage, plain } = require('./helpers/load');
+const { DEFAULT_BANK } = require('../../games/zbl/banks/builtin.js');
+const { DEFAULT_CONFIG, clone } = require('../../games/zbl/banks/settings.js');
+const { createPanelCore } = require('../../games/zbl/panel/core.js');
+const { liveFm, syncFmQuestions } = require('../../games/zbl/rules/fastmoney.js');
+const { actions, newGame } = require('../../games/zbl/rules/game.js');
 
 function set(name, tag) {
   return {
@@ -20,11 +23,11 @@ function set(name, tag) {
 }
 
 function inPlay() {
-  const cfg = ZB.clone(ZB.DEFAULT_CONFIG);
-  const ctx = { cfg, bank: ZB.clone(ZB.DEFAULT_BANK), fmBank: [set('Primera', 'uno'), set('Segunda', 'dos')] };
-  const state = ZB.newGame(cfg, ctx.bank);
-  ZB.actions.fmStart(state, { set: 1, team: 'A' }, ctx);
-  ZB.actions.fmSet(state, { row: 0, t: 'dos A0', g: 0 }, ctx);
+  const cfg = clone(DEFAULT_CONFIG);
+  const ctx = { cfg, bank: clone(DEFAULT_BANK), fmBank: [set('Primera', 'uno'), set('Segunda', 'dos')] };
+  const state = newGame(cfg, ctx.bank);
+  actions.fmStart(state, { set: 1, team: 'A' }, ctx);
+  actions.fmSet(state, { row: 0, t: 'dos A0', g: 0 }, ctx);
   return { state, ctx };
 }
 
@@ -48,38 +51,36 @@ test('after another file is imported, the set in play is found by position and n
     ctx.fmBank = bank;
     const before = JSON.stringify(state);
 
-    ZB.syncFmQuestions(state, bank);
+    syncFmQuestions(state, bank);
     assert.equal(state.fm.qs[1].q, there ? 'dos corregida' : 'dos pregunta 1', what + ': sync');
     assert.equal(JSON.stringify(state) === before, !there, what + ': sync changes nothing else');
 
-    const live = ZB.liveFm(state, 1, 0, bank);
+    const live = liveFm(state, 1, 0, bank);
     assert.deepEqual(plain(live), there ? { count: 2, locked: [30, null] } : null, what + ': live info');
 
-    const fx = plain(ZB.actions.fmRestart(state, undefined, ctx));
+    const fx = plain(actions.fmRestart(state, undefined, ctx));
     assert.deepEqual(fx, there ? { type: 'fmIntro', goal: ctx.cfg.fmGoal } : undefined, what + ': restart');
     if (there) assert.deepEqual([state.fm.setName, state.fm.cells[0][0]], ['Segunda', null], what);
   }
 });
 
 test('a set started without a name is still found while the bank keeps it so', () => {
-  const cfg = ZB.clone(ZB.DEFAULT_CONFIG);
+  const cfg = clone(DEFAULT_CONFIG);
   const nameless = { ...set('x', 'uno'), name: undefined };
-  const ctx = { cfg, bank: ZB.clone(ZB.DEFAULT_BANK), fmBank: [nameless] };
-  const state = ZB.newGame(cfg, ctx.bank);
-  ZB.actions.fmStart(state, { set: 0 }, ctx);
+  const ctx = { cfg, bank: clone(DEFAULT_BANK), fmBank: [nameless] };
+  const state = newGame(cfg, ctx.bank);
+  actions.fmStart(state, { set: 0 }, ctx);
   assert.equal(state.fm.setName, '');
-  assert.ok(ZB.liveFm(state, 0, 0, ctx.fmBank));
-  assert.ok(ZB.actions.fmRestart(state, undefined, ctx));
+  assert.ok(liveFm(state, 0, 0, ctx.fmBank));
+  assert.ok(actions.fmRestart(state, undefined, ctx));
   ctx.fmBank = [{ ...nameless, name: 'Ahora con nombre' }];
-  assert.equal(ZB.actions.fmRestart(state, undefined, ctx), undefined);
+  assert.equal(actions.fmRestart(state, undefined, ctx), undefined);
 });
 
 test('the panel core refuses to restart a set that an import replaced', () => {
-  const { loadPage: load, memoryStorage } = require('./helpers/load');
-  const page = load('games/zbl/control.html', { localStorage: memoryStorage() });
-  const Z = page.ZB;
+  globalThis.localStorage = memoryStorage();
   const sent = [];
-  const core = Z.createPanelCore({ store: { load: () => null, save() {} }, link: { send: (t, p) => sent.push(p) }, now: () => 0 });
+  const core = createPanelCore({ store: { load: () => null, save() {} }, link: { send: (t, p) => sent.push(p) }, now: () => 0 });
   core.setFmBank({ bank: [set('Primera', 'uno'), set('Segunda', 'dos')], custom: true });
   assert.ok(core.act('fmStart', { set: 1, team: null }));
   assert.ok(core.can('fmRestart'));

@@ -1,11 +1,17 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
+const { plain } = require('./helpers/load');
+const { DEFAULT_BANK } = require('../../games/zbl/banks/builtin.js');
+const { DEFAULT_CONFIG, clone } = require('../../games/zbl/banks/settings.js');
+const {
+  FM_ACTIONS, fmLeft, fmMain, fmPending, fmPoints, fmRepeated, fmResultTitle, fmRunning, fmTimeOver, fmTotal, liveFm,
+  syncFmQuestions, validFmState, wallClock,
+} = require('../../games/zbl/rules/fastmoney.js');
+const { actions, newGame } = require('../../games/zbl/rules/game.js');
 
-const { ZB } = loadPage();
 let clock = 1000000;
-ZB.now = () => clock;
+wallClock.now = () => clock;
 
 // Question k of a set: answers worth 40, 20 and 10 (X, Y, Z).
 function question(k, answers = 3) {
@@ -19,10 +25,10 @@ function set(name, count, answers) {
 }
 
 function setup({ cfg = {}, sets = [set('Cinco', 5), set('Tres', 3), set('Siete', 7, 9)] } = {}) {
-  const config = Object.assign(ZB.clone(ZB.DEFAULT_CONFIG), cfg);
-  const ctx = { cfg: config, bank: ZB.clone(ZB.DEFAULT_BANK), fmBank: sets };
-  const state = ZB.newGame(ctx.cfg, ctx.bank);
-  const act = (name, arg) => plain(ZB.actions[name](state, arg, ctx));
+  const config = Object.assign(clone(DEFAULT_CONFIG), cfg);
+  const ctx = { cfg: config, bank: clone(DEFAULT_BANK), fmBank: sets };
+  const state = newGame(ctx.cfg, ctx.bank);
+  const act = (name, arg) => plain(actions[name](state, arg, ctx));
   return { state, ctx, act, fm: () => state.fm };
 }
 
@@ -93,7 +99,7 @@ test('the clock: start, pause, time up, end early and reset', () => {
   refused(g, 'fmTimer', 'end');
   refused(g, 'fmTimeUp');
   refused(g, 'fmTimer', 'lap');
-  assert.equal(ZB.fmRunning(g.fm()), false);
+  assert.equal(fmRunning(g.fm()), false);
 
   g.state.fm.hideClock = true;
   assert.deepStrictEqual(g.act('fmTimer', 'start'), { type: 'fmTimer', op: 'start' });
@@ -101,20 +107,20 @@ test('the clock: start, pause, time up, end early and reset', () => {
   assert.deepStrictEqual(t(), { dur: 25000, left: 25000, startedAt: clock });
   refused(g, 'fmTimer', 'start');
   clock += 4000;
-  assert.equal(ZB.fmLeft(g.fm()), 21000);
-  assert.equal(ZB.fmLeft(g.fm(), clock + 60000), 0);
+  assert.equal(fmLeft(g.fm()), 21000);
+  assert.equal(fmLeft(g.fm(), clock + 60000), 0);
   assert.deepStrictEqual(g.act('fmTimer', 'pause'), { type: 'fmTimer', op: 'pause' });
   assert.deepStrictEqual(t(), { dur: 25000, left: 21000, startedAt: null });
   clock += 10000;
-  assert.equal(ZB.fmLeft(g.fm()), 21000);
+  assert.equal(fmLeft(g.fm()), 21000);
 
   // Restarted after a pause, it counts down from where it stopped.
   g.act('fmTimer', 'start');
   clock += 1500;
-  assert.equal(ZB.fmLeft(g.fm()), 19500);
+  assert.equal(fmLeft(g.fm()), 19500);
   assert.deepStrictEqual(g.act('fmTimeUp'), { type: 'fmTimeUp' });
   assert.deepStrictEqual(t(), { dur: 25000, left: 0, startedAt: null });
-  assert.equal(ZB.fmTimeOver(g.fm()), true);
+  assert.equal(fmTimeOver(g.fm()), true);
   refused(g, 'fmTimer', 'start');
   refused(g, 'fmTimer', 'end');
 
@@ -131,18 +137,18 @@ test('the clock: start, pause, time up, end early and reset', () => {
   clock += 5000;
   assert.deepStrictEqual(g.act('fmTimer', 'end'), { type: 'fmTimeUp', early: true });
   assert.deepStrictEqual(t(), { dur: 25000, left: 20000, startedAt: null, ended: true });
-  assert.equal(ZB.fmTimeOver(g.fm()), true);
+  assert.equal(fmTimeOver(g.fm()), true);
   refused(g, 'fmTimer', 'start');
   refused(g, 'fmTimer', 'end');
   g.act('fmTimer', 'reset');
   assert.deepStrictEqual(t(), { dur: 25000, left: 25000, startedAt: null });
-  assert.equal(ZB.fmTimeOver(g.fm()), false);
+  assert.equal(fmTimeOver(g.fm()), false);
 
   // Time running out on its own, seen by the queries before fmTimeUp arrives.
   g.act('fmTimer', 'start');
   clock += 26000;
-  assert.equal(ZB.fmLeft(g.fm()), 0);
-  assert.equal(ZB.fmTimeOver(g.fm()), true);
+  assert.equal(fmLeft(g.fm()), 0);
+  assert.equal(fmTimeOver(g.fm()), true);
   refused(g, 'fmTimer', 'end');
   assert.deepStrictEqual(g.act('fmTimer', 'pause'), { type: 'fmTimer', op: 'pause' });
   assert.equal(g.fm().timer.left, 0);
@@ -167,7 +173,7 @@ test('saving answers: cleaning, assignment and refused arguments', () => {
     { t: 'x'.repeat(59) + '😀', g: null, shown: 0 },
     { t: '', g: -1, shown: 0 },
   ]);
-  assert.equal(ZB.fmPending(g.fm(), 0), 1);
+  assert.equal(fmPending(g.fm(), 0), 1);
   g.act('fmSet', { row: 1, t: 'otra', g: 2 });
   assert.deepStrictEqual(cells()[0][1], { t: 'otra', g: 2, shown: 0 });
   assert.equal(g.act('fmSet', { row: 0, clear: true }), undefined);
@@ -183,7 +189,7 @@ test('a repeat of player 1 is refused while the clock runs and worth 0 after tim
   g.act('fmSet', { row: 2, t: 'Z', g: 2 });
   g.act('fmTimer', 'start');
   g.act('fmTimeUp');
-  while (ZB.fmMain(g.state).action === 'fmReveal') g.act('fmReveal');
+  while (fmMain(g.state).action === 'fmReveal') g.act('fmReveal');
   g.act('fmNext');
 
   g.act('fmTimer', 'start');
@@ -192,14 +198,14 @@ test('a repeat of player 1 is refused while the clock runs and worth 0 after tim
   // Both "NO ESTÁ" is no repeat; a different answer is fine.
   assert.equal(g.act('fmSet', { row: 1, t: 'nada', g: -1 }), undefined);
   assert.equal(g.act('fmSet', { row: 2, t: 'Y', g: 1 }), undefined);
-  assert.equal(ZB.fmRepeated(g.fm(), 1), false);
+  assert.equal(fmRepeated(g.fm(), 1), false);
 
   g.act('fmTimeUp');
   assert.equal(g.act('fmSet', { row: 0, t: 'X otra vez', g: 0 }), undefined);
   assert.deepStrictEqual(plain(g.fm().cells[1][0]), { t: 'X otra vez', g: 0, shown: 0 });
-  assert.equal(ZB.fmRepeated(g.fm(), 0), true);
-  assert.equal(ZB.fmPoints(g.fm(), 0, 0), 40);
-  assert.equal(ZB.fmPoints(g.fm(), 1, 0), 0);
+  assert.equal(fmRepeated(g.fm(), 0), true);
+  assert.equal(fmPoints(g.fm(), 0, 0), 40);
+  assert.equal(fmPoints(g.fm(), 1, 0), 0);
   g.act('fmReveal');
   assert.deepStrictEqual(g.act('fmReveal'), { type: 'fmReveal', p: 1, i: 0, stage: 'points', points: 0, top: false });
 });
@@ -207,7 +213,7 @@ test('a repeat of player 1 is refused while the clock runs and worth 0 after tim
 test('the reveal sequence of both players ending in a loss after the last row of player 2', () => {
   const g = setup();
   g.act('fmStart', { set: 0, team: 'A' });
-  const main = () => plain(ZB.fmMain(g.state));
+  const main = () => plain(fmMain(g.state));
   const label = () => main().label;
   assert.deepStrictEqual(main(), { action: null, label: 'INICIA EL RELOJ (F2)' });
   refused(g, 'fmReveal');
@@ -244,7 +250,7 @@ test('the reveal sequence of both players ending in a loss after the last row of
     assert.equal(g.fm().phase, 'R1');
   }
   assert.deepStrictEqual(plain(g.fm().cells[0][2]), { t: '', g: -1, shown: 2 });
-  assert.equal(ZB.fmTotal(g.fm()), 60);
+  assert.equal(fmTotal(g.fm()), 60);
   assert.deepStrictEqual(main(), { action: 'fmNext', label: 'PASAR AL JUGADOR 2' });
   refused(g, 'fmReveal');
 
@@ -280,11 +286,11 @@ test('the reveal sequence of both players ending in a loss after the last row of
     assert.equal(g.fm().phase, phase);
     assert.equal(g.fm().hideP1, false);
   }
-  assert.equal(ZB.fmTotal(g.fm()), 130);
+  assert.equal(fmTotal(g.fm()), 130);
   assert.equal(g.fm().result, 'lose');
   assert.equal(g.fm().showResult, true);
   assert.deepStrictEqual(main(), { action: null, label: 'DINERO RÁPIDO TERMINADO' });
-  assert.equal(ZB.fmResultTitle(g.fm()), 'Lástima, sigan participando');
+  assert.equal(fmResultTitle(g.fm()), 'Lástima, sigan participando');
   refused(g, 'fmReveal');
   refused(g, 'fmNext');
 });
@@ -294,22 +300,22 @@ test('player 1 alone can win; the remaining rows still reveal', () => {
   g.act('fmStart', { set: 0 });
   for (let row = 0; row < 5; row++) g.act('fmSet', { row, t: 'X' + row, g: 0 });
   // Captured without the clock: a reveal is offered straight away.
-  assert.equal(ZB.fmMain(g.state).label, 'REVELAR RESPUESTAS JUGADOR 1');
+  assert.equal(fmMain(g.state).label, 'REVELAR RESPUESTAS JUGADOR 1');
   const effects = [];
   for (let k = 0; k < 7; k++) effects.push(g.act('fmReveal'));
   // The fourth answer's text does not win: its points are not on screen yet.
   assert.equal(g.fm().result, null);
-  assert.equal(ZB.fmTotal(g.fm()), 120);
+  assert.equal(fmTotal(g.fm()), 120);
   assert.deepStrictEqual(g.act('fmReveal'), { type: 'fmReveal', p: 0, i: 3, stage: 'points', points: 40, top: true, win: true });
   assert.equal(g.fm().phase, 'END');
   assert.equal(g.fm().result, 'win');
   assert.equal(g.fm().showResult, true);
-  assert.equal(ZB.fmMain(g.state).label, 'REVELAR RESPUESTA 5');
+  assert.equal(fmMain(g.state).label, 'REVELAR RESPUESTA 5');
   g.act('fmReveal');
   assert.deepStrictEqual(g.act('fmReveal'), { type: 'fmReveal', p: 0, i: 4, stage: 'points', points: 40, top: true });
-  assert.equal(ZB.fmTotal(g.fm()), 200);
+  assert.equal(fmTotal(g.fm()), 200);
   assert.equal(g.fm().result, 'win');
-  assert.deepStrictEqual(plain(ZB.fmMain(g.state)), { action: null, label: 'DINERO RÁPIDO TERMINADO' });
+  assert.deepStrictEqual(plain(fmMain(g.state)), { action: null, label: 'DINERO RÁPIDO TERMINADO' });
   refused(g, 'fmNext');
   refused(g, 'fmReveal');
   assert.ok(effects.every((e) => !('win' in e) && !('lose' in e)));
@@ -324,10 +330,10 @@ test('result title and flags', () => {
     [{ result: 'lose', showPrize: true, prize: 'p', fail: ' ' }, 'SE ACABÓ'],
     [{ result: null, showPrize: true, prize: 'p', fail: '' }, 'SE ACABÓ'],
   ];
-  for (const [fm, want] of titles) assert.equal(ZB.fmResultTitle(fm), want, JSON.stringify(fm));
+  for (const [fm, want] of titles) assert.equal(fmResultTitle(fm), want, JSON.stringify(fm));
 
   const g = setup();
-  assert.deepStrictEqual(plain(ZB.fmMain(g.state)), { action: null, label: '' });
+  assert.deepStrictEqual(plain(fmMain(g.state)), { action: null, label: '' });
   refused(g, 'fmToggle', 'hideP1');
   refused(g, 'fmTeam', 'A');
   refused(g, 'fmConfig', g.ctx.cfg);
@@ -362,7 +368,7 @@ test('changed settings reach the Fast Money in progress', () => {
   g.act('fmConfig', { ...cfg, fmTime1: 10 });
   assert.equal(g.fm().timer.dur, 40000);
   g.act('fmTimeUp');
-  while (ZB.fmMain(g.state).action === 'fmReveal') g.act('fmReveal');
+  while (fmMain(g.state).action === 'fmReveal') g.act('fmReveal');
   g.act('fmNext');
   assert.equal(g.fm().timer.dur, 50000);
   g.act('fmConfig', { ...cfg, fmTime2: 12 });
@@ -407,38 +413,38 @@ test('three questions per set give three rows; the loss comes after the third', 
   const g = setup();
   g.act('fmStart', { set: 1 });
   g.act('fmSet', { row: 0, t: 'X0', g: 0 });
-  while (ZB.fmMain(g.state).action === 'fmReveal') g.act('fmReveal');
+  while (fmMain(g.state).action === 'fmReveal') g.act('fmReveal');
   g.act('fmNext');
   g.act('fmSet', { row: 2, t: 'Y2', g: 1 });
   const effects = [];
-  while (ZB.fmMain(g.state).action === 'fmReveal') effects.push(g.act('fmReveal'));
+  while (fmMain(g.state).action === 'fmReveal') effects.push(g.act('fmReveal'));
   assert.deepStrictEqual(effects.map((e) => [e.i, e.stage, e.points, e.lose]), [
     [0, 'blank', 0, undefined],
     [1, 'blank', 0, undefined],
     [2, 'text', undefined, undefined],
     [2, 'points', 20, true],
   ]);
-  assert.equal(ZB.fmTotal(g.fm()), 60);
+  assert.equal(fmTotal(g.fm()), 60);
 });
 
 test('editor corrections: live question info and synchronising', () => {
   const g = setup();
-  assert.equal(ZB.liveFm(g.state, 0, 0), null);
+  assert.equal(liveFm(g.state, 0, 0), null);
   g.act('fmStart', { set: 0 });
   g.act('fmSet', { row: 0, t: 'X0', g: 0 });
   g.act('fmSet', { row: 1, t: 'nada', g: -1 });
   g.act('fmTimer', 'start');
   g.act('fmTimeUp');
-  while (ZB.fmMain(g.state).action === 'fmReveal') g.act('fmReveal');
+  while (fmMain(g.state).action === 'fmReveal') g.act('fmReveal');
   g.act('fmNext');
   g.act('fmSet', { row: 0, t: 'Z0', g: 2 });
 
-  assert.deepStrictEqual(plain(ZB.liveFm(g.state, 0, 0)), { count: 3, locked: [40, null, 10] });
-  assert.deepStrictEqual(plain(ZB.liveFm(g.state, 0, 1)), { count: 3, locked: [null, null, null] });
-  assert.equal(ZB.liveFm(g.state, 1, 0), null);
-  assert.equal(ZB.liveFm(g.state, 0, 5), null);
+  assert.deepStrictEqual(plain(liveFm(g.state, 0, 0)), { count: 3, locked: [40, null, 10] });
+  assert.deepStrictEqual(plain(liveFm(g.state, 0, 1)), { count: 3, locked: [null, null, null] });
+  assert.equal(liveFm(g.state, 1, 0), null);
+  assert.equal(liveFm(g.state, 0, 5), null);
 
-  const bank = ZB.clone(g.ctx.fmBank);
+  const bank = clone(g.ctx.fmBank);
   const q0 = bank[0].qs[0];
   q0.q = 'Corregida';
   q0.a = q0.a.map((a, k) => ({ t: a.t + '!', p: a.p + 1, v: ['w' + k] }));
@@ -446,7 +452,7 @@ test('editor corrections: live question info and synchronising', () => {
   bank[0].qs[1].q = 'No se copia';
   bank[0].qs[2].q = 'Otra corregida';
   bank[0].qs.length = 3;
-  ZB.syncFmQuestions(g.state, bank);
+  syncFmQuestions(g.state, bank);
   const qs = plain(g.fm().qs);
   assert.deepStrictEqual(qs[0], {
     q: 'Corregida',
@@ -461,16 +467,16 @@ test('editor corrections: live question info and synchronising', () => {
 
   // Another set in the bank, or one that is gone: nothing changes.
   const snapshot = JSON.stringify(g.state);
-  ZB.syncFmQuestions(g.state, []);
-  ZB.syncFmQuestions(g.state, null);
+  syncFmQuestions(g.state, []);
+  syncFmQuestions(g.state, null);
   assert.equal(JSON.stringify(g.state), snapshot);
 
   // A question with more than eight answers in the bank syncs its first eight.
   const big = setup();
   big.act('fmStart', { set: 2 });
-  const edited = ZB.clone(big.ctx.fmBank);
+  const edited = clone(big.ctx.fmBank);
   edited[2].qs[0].a[7].t = 'Octava';
-  ZB.syncFmQuestions(big.state, edited);
+  syncFmQuestions(big.state, edited);
   assert.equal(big.fm().qs[0].a[7].t, 'Octava');
   assert.equal(big.fm().qs[0].a.length, 8);
 });
@@ -489,15 +495,15 @@ test('every record the actions make passes the full record check; damaged ones d
   };
   g.act('fmStart', { set: 0, team: 'A' });
   for (let i = 0; i < 5000; i++) {
-    const name = rng.pick(ZB.FM_ACTIONS);
+    const name = rng.pick(FM_ACTIONS);
     clock += rng.int(0, 4000);
     g.act(name, args[name] ? args[name]() : undefined);
-    if (g.state.mode === 'fm') assert.ok(ZB.validFmState(g.fm()), `after ${name} (step ${i})`);
+    if (g.state.mode === 'fm') assert.ok(validFmState(g.fm()), `after ${name} (step ${i})`);
     else g.act('fmStart', { set: 0, team: 'B' });
   }
 
   const good = plain(g.fm());
-  assert.ok(ZB.validFmState(good));
+  assert.ok(validFmState(good));
   const damage = {
     'not a record': () => null,
     'no cells': (f) => { delete f.cells; },
@@ -520,6 +526,6 @@ test('every record the actions make passes the full record check; damaged ones d
   for (const [label, hurt] of Object.entries(damage)) {
     const f = structuredClone(good);
     const out = hurt(f);
-    assert.equal(ZB.validFmState(out === undefined ? f : out), false, label);
+    assert.equal(validFmState(out === undefined ? f : out), false, label);
   }
 });

@@ -1,21 +1,23 @@
 'use strict';
 // The release-notes reader, the version order, the news dialog's choice of
-// sections and titles, and the splash offer's notes; loaded the way the
-// library page lists them.
+// sections and titles, and the splash offer's notes.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage, plain, ROOT } = require('./helpers/load');
+const { importArrows, plain, ROOT } = require('./helpers/load');
+const { Notes } = require('../../launcher/notes.js');
+const { Report } = require('../../launcher/report.js');
 
-const { context } = loadPage('launcher/index.html');
-const Notes = context.VL.Notes;
 const read = (text) => plain(Notes.read(text));
 
-test('the library and the splash load the reader as a pure script', () => {
-  const splash = loadPage('launcher/splash.html').context.VL;
-  assert.equal(typeof splash.Notes.read, 'function');
-  assert.equal(typeof context.VL.Report.reportText, 'function');
+test('the library and the splash load the reader as a pure module', () => {
+  // Their page modules import it; modules.test.js imports it without a DOM.
+  const arrows = importArrows();
+  for (const arrow of ['launcher/splash.js → launcher/notes.js', 'launcher/news.js → launcher/notes.js',
+    'launcher/support.js → launcher/report.js']) assert.ok(arrows.includes(arrow), arrow);
+  assert.equal(typeof Notes.read, 'function');
+  assert.equal(typeof Report.reportText, 'function');
 });
 
 test('headings: each separator, none, blanks, and what is not a heading', () => {

@@ -3,10 +3,10 @@
 // and the WhatsApp and mail links against what the host's link check allows.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
+const { plain } = require('./helpers/load');
+const { Report } = require('../../launcher/report.js');
 
-const { VL } = loadPage('launcher/index.html').context;
-const R = VL.Report;
+const R = Report;
 const when = new Date(2026, 11, 19, 9, 5, 30);
 
 test('problem types in their order', () => {

@@ -1,7 +1,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
+const { plain } = require('./helpers/load');
+const { createLink } = require('../../games/zbl/broadcast/link.js');
 
 // Fake carriers. Channels of one bus deliver to every other channel of the
 // same name, synchronously. Windows deliver direct messages with `source` set
@@ -47,15 +48,14 @@ function makeWindow(name) {
 }
 
 function setup({ channel = true, opened = true } = {}) {
-  const { ZB } = loadPage();
   const Channel = channel ? makeBus() : null;
   const panelWin = makeWindow('panel');
   const bcWin = makeWindow('broadcast');
   if (opened) bcWin.opener = panelWin.handleFor(bcWin);
   const got = { control: [], broadcast: [] };
-  const panel = ZB.createLink('control', (m) => got.control.push(plain(m)), { window: panelWin, BroadcastChannel: Channel });
-  const bc = ZB.createLink('broadcast', (m) => got.broadcast.push(plain(m)), { window: bcWin, BroadcastChannel: Channel });
-  return { ZB, Channel, panelWin, bcWin, panel, bc, got };
+  const panel = createLink('control', (m) => got.control.push(plain(m)), { window: panelWin, BroadcastChannel: Channel });
+  const bc = createLink('broadcast', (m) => got.broadcast.push(plain(m)), { window: bcWin, BroadcastChannel: Channel });
+  return { Channel, panelWin, bcWin, panel, bc, got };
 }
 
 test('a message sent by both carriers is handed over once, in the envelope of the game', () => {
@@ -82,11 +82,10 @@ test('a message sent by both carriers is handed over once, in the envelope of th
 });
 
 test('ids are forgotten after 200 further messages', () => {
-  const { ZB } = loadPage();
   const win = makeWindow('panel');
   const other = makeWindow('broadcast');
   const got = [];
-  ZB.createLink('control', (m) => got.push(m.id), { window: win, BroadcastChannel: null });
+  createLink('control', (m) => got.push(m.id), { window: win, BroadcastChannel: null });
   const msg = (id) => ({ app: 'zbl', from: 'broadcast', id, type: 'ping' });
   win.deliver(msg('b-x'), other);
   win.deliver(msg('b-x'), other);
@@ -101,11 +100,10 @@ test('ids are forgotten after 200 further messages', () => {
 });
 
 test('only well-formed messages of this game from the other role are accepted', () => {
-  const { ZB } = loadPage();
   const win = makeWindow('broadcast');
   const stranger = makeWindow('stranger');
   const got = [];
-  ZB.createLink('broadcast', (m) => got.push(m), { window: win, BroadcastChannel: null });
+  createLink('broadcast', (m) => got.push(m), { window: win, BroadcastChannel: null });
   const ok = { app: 'zbl', from: 'control', type: 'update', payload: { state: {}, fx: null, reset: false, attract: false } };
   const cases = [
     ['not a record', 'hola'],
@@ -132,11 +130,10 @@ test('only well-formed messages of this game from the other role are accepted', 
 });
 
 test('two windows of the same role do not listen to each other', () => {
-  const { ZB } = loadPage();
   const Channel = makeBus();
   const got = [];
-  const a = ZB.createLink('control', (m) => got.push(m), { window: makeWindow('a'), BroadcastChannel: Channel });
-  ZB.createLink('control', (m) => got.push(m), { window: makeWindow('b'), BroadcastChannel: Channel });
+  const a = createLink('control', (m) => got.push(m), { window: makeWindow('a'), BroadcastChannel: Channel });
+  createLink('control', (m) => got.push(m), { window: makeWindow('b'), BroadcastChannel: Channel });
   a.send('brand', {});
   assert.equal(got.length, 0);
 });
@@ -154,15 +151,14 @@ test('the sender of a direct message becomes the peer', () => {
 });
 
 test('a closed peer or a throwing carrier is skipped without failing', () => {
-  const { ZB } = loadPage();
   class Broken { constructor() { this.onmessage = null; } postMessage() { throw new Error('DataCloneError'); } }
-  const link = ZB.createLink('control', () => {}, { window: makeWindow('p'), BroadcastChannel: Broken });
+  const link = createLink('control', () => {}, { window: makeWindow('p'), BroadcastChannel: Broken });
   link.setPeer({ closed: true, postMessage() { throw new Error('must not be called'); } });
   assert.doesNotThrow(() => link.send('update', { state: {} }));
   link.setPeer({ closed: false, postMessage() { throw new Error('gone'); } });
   assert.doesNotThrow(() => link.send('update', { state: {} }));
   class NoChannel { constructor() { throw new Error('unsupported'); } }
-  const bare = ZB.createLink('control', () => {}, { window: null, BroadcastChannel: NoChannel });
+  const bare = createLink('control', () => {}, { window: null, BroadcastChannel: NoChannel });
   assert.doesNotThrow(() => bare.send('ping'));
 });
 

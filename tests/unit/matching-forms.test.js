@@ -4,11 +4,10 @@
 // change a distance within it.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
+const { plain } = require('./helpers/load');
+const { editDistance, fmSuggest } = require('../../games/zbl/rules/matching.js');
 
-const { ZB } = loadPage();
-
-const forms = (q, typed) => plain(ZB.fmSuggest(q, typed, 6)).map((m) => m.g + ':' + m.v);
+const forms = (q, typed) => plain(fmSuggest(q, typed, 6)).map((m) => m.g + ':' + m.v);
 
 test('a question edited in place is matched with its new texts', () => {
   const q = {
@@ -65,11 +64,11 @@ test('the bounded edit distance is exact within its bound and bound + 1 beyond',
     const y = rnd(3) ? word() : x.slice(0, rnd(x.length + 1)) + 'ab'[rnd(2)] + x.slice(rnd(x.length + 1));
     const want = full(x, y);
     for (const max of [0, 1, 2, 3]) {
-      assert.equal(ZB.editDistance(x, y, max), Math.min(want, max + 1), JSON.stringify([x, y, max]));
+      assert.equal(editDistance(x, y, max), Math.min(want, max + 1), JSON.stringify([x, y, max]));
     }
-    assert.equal(ZB.editDistance(x, y), want, JSON.stringify([x, y]));
+    assert.equal(editDistance(x, y), want, JSON.stringify([x, y]));
   }
   // a long text after a short one: the rows kept between calls grow
-  assert.equal(ZB.editDistance('a'.repeat(300), 'a'.repeat(299) + 'b', 2), 1);
-  assert.equal(ZB.editDistance('ab', 'ba', 1), 2);
+  assert.equal(editDistance('a'.repeat(300), 'a'.repeat(299) + 'b', 2), 1);
+  assert.equal(editDistance('ab', 'ba', 1), 2);
 });

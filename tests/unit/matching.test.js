@@ -1,9 +1,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
-
-const { ZB } = loadPage();
+const { plain } = require('./helpers/load');
+const { DEFAULT_FM_BANK } = require('../../games/zbl/banks/builtin.js');
+const { editDistance, fmStrong, fmSuggest } = require('../../games/zbl/rules/matching.js');
 
 const DRIVE = {
   q: 'Algo que se maneja',
@@ -51,11 +51,11 @@ test('suggestions and strong match for typed texts against one question', () => 
     ], null],
   ];
   // The same question as it ships in the built-in Fast Money bank.
-  const builtin = ZB.DEFAULT_FM_BANK[0].qs.find((q) => q.q === DRIVE.q);
+  const builtin = DEFAULT_FM_BANK[0].qs.find((q) => q.q === DRIVE.q);
   assert.deepStrictEqual(plain(builtin), DRIVE);
   for (const [typed, want, strong] of cases) {
-    assert.deepStrictEqual(plain(ZB.fmSuggest(builtin, typed, 6)), want, typed);
-    const got = ZB.fmStrong(builtin, typed);
+    assert.deepStrictEqual(plain(fmSuggest(builtin, typed, 6)), want, typed);
+    const got = fmStrong(builtin, typed);
     assert.equal(got ? got.g : null, strong, 'strong: ' + typed);
   }
 });
@@ -63,15 +63,15 @@ test('suggestions and strong match for typed texts against one question', () => 
 test('the error allowance grows with the length of the typed text', () => {
   const q = { q: '', a: [{ t: 'abcdefg', p: 1, v: [] }, { t: 'abcdefghij', p: 1, v: [] }] };
   // 7 characters: one error.
-  assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'abcdefx')), [s('abcdefg', 0, 'fuzzy', 1.1)]);
-  assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'abcdexx')), []);
+  assert.deepStrictEqual(plain(fmSuggest(q, 'abcdefx')), [s('abcdefg', 0, 'fuzzy', 1.1)]);
+  assert.deepStrictEqual(plain(fmSuggest(q, 'abcdexx')), []);
   // 8 characters: two errors, against either form.
-  assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'abcdefgh')), [
+  assert.deepStrictEqual(plain(fmSuggest(q, 'abcdefgh')), [
     s('abcdefg', 0, 'fuzzy', 1.1),
     s('abcdefghij', 1, 'fuzzy', 1.2),
   ]);
   // camionta reaches Camión at distance 2 (eight characters).
-  assert.deepStrictEqual(plain(ZB.fmSuggest(DRIVE, 'camionta')[1]), s('Camión', CAMION, 'fuzzy', 1.2));
+  assert.deepStrictEqual(plain(fmSuggest(DRIVE, 'camionta')[1]), s('Camión', CAMION, 'fuzzy', 1.2));
 });
 
 test('ties: survey text before variants, earlier answer first, then form order', () => {
@@ -84,18 +84,18 @@ test('ties: survey text before variants, earlier answer first, then form order',
       { t: 'Pecado', p: 5, v: [] },
     ],
   };
-  assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'gato')), [
+  assert.deepStrictEqual(plain(fmSuggest(q, 'gato')), [
     s('Gato', 1, 'exact', 0),
     s('gato', 0, 'exact', 0.001),
   ]);
   // pecera (variant) and Pecado (survey text) are both three letters longer.
-  assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'pec')), [
+  assert.deepStrictEqual(plain(fmSuggest(q, 'pec')), [
     s('Pecado', 3, 'prefix', 2.03),
     s('pecera', 2, 'prefix', 2.031),
     s('pecesito', 2, 'prefix', 2.051),
   ]);
   const twins = { q: '', a: [{ t: 'Casa', p: 9, v: [] }, { t: 'casas', p: 5, v: [] }] };
-  assert.deepStrictEqual(plain(ZB.fmSuggest(twins, 'la casa')).map((x) => x.g), [0, 1]);
+  assert.deepStrictEqual(plain(fmSuggest(twins, 'la casa')).map((x) => x.g), [0, 1]);
 });
 
 test('the list holds at most two per answer and at most the maximum count', () => {
@@ -107,13 +107,13 @@ test('the list holds at most two per answer and at most the maximum count', () =
       v: ['pa' + 'y'.repeat(g + 1), 'pa' + 'z'.repeat(g + 1), 'pa' + 'w'.repeat(g + 1)],
     })),
   };
-  const six = ZB.fmSuggest(q, 'pa');
+  const six = fmSuggest(q, 'pa');
   assert.equal(six.length, 6);
   assert.deepStrictEqual(plain(six).map((x) => x.g), [0, 0, 1, 1, 2, 2]);
-  assert.equal(ZB.fmSuggest(q, 'pa', 0).length, 6);
-  assert.equal(ZB.fmSuggest(q, 'pa', 3).length, 3);
-  assert.equal(ZB.fmSuggest(q, 'pa', 100).length, 16);
-  assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'pa', 1)), [s('pax', 0, 'prefix', 2.01)]);
+  assert.equal(fmSuggest(q, 'pa', 0).length, 6);
+  assert.equal(fmSuggest(q, 'pa', 3).length, 3);
+  assert.equal(fmSuggest(q, 'pa', 100).length, 16);
+  assert.deepStrictEqual(plain(fmSuggest(q, 'pa', 1)), [s('pax', 0, 'prefix', 2.01)]);
 });
 
 test('a later word of a form matches from three characters and ranks after start matches', () => {
@@ -124,23 +124,23 @@ test('a later word of a form matches from three characters and ranks after start
       { t: 'Cel' + 'x'.repeat(48), p: 2, v: [] },
     ],
   };
-  assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'cel')), [
+  assert.deepStrictEqual(plain(fmSuggest(q, 'cel')), [
     s('Cel' + 'x'.repeat(48), 1, 'prefix', 2.48),
     s('Ver el celular', 0, 'prefix', 2.5),
   ]);
-  assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'ce')).map((x) => x.g), [1]);
-  assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'soci')), [s('redes sociales', 0, 'prefix', 2.501)]);
+  assert.deepStrictEqual(plain(fmSuggest(q, 'ce')).map((x) => x.g), [1]);
+  assert.deepStrictEqual(plain(fmSuggest(q, 'soci')), [s('redes sociales', 0, 'prefix', 2.501)]);
   // Only a completion: no strong match even as the only suggestion.
-  assert.equal(ZB.fmStrong(q, 'cel'), null);
+  assert.equal(fmStrong(q, 'cel'), null);
 });
 
 test('no question or a malformed one gives no suggestions', () => {
   for (const q of [null, undefined, {}, { a: null }]) {
-    assert.deepStrictEqual(plain(ZB.fmSuggest(q, 'coche')), []);
-    assert.equal(ZB.fmStrong(q, 'coche'), null);
+    assert.deepStrictEqual(plain(fmSuggest(q, 'coche')), []);
+    assert.equal(fmStrong(q, 'coche'), null);
   }
   const odd = { a: [{ t: 'Coche', p: 1 }, null, { t: null, p: 2, v: [null, 7, 'auto'] }] };
-  assert.deepStrictEqual(plain(ZB.fmSuggest(odd, 'auto')), [s('auto', 2, 'exact', 0.001)]);
+  assert.deepStrictEqual(plain(fmSuggest(odd, 'auto')), [s('auto', 2, 'exact', 0.001)]);
 });
 
 test('edit distance with two rows equals the full table', () => {
@@ -159,7 +159,7 @@ test('edit distance with two rows equals the full table', () => {
   const word = () => Array.from({ length: rnd(9) }, () => 'ab c'[rnd(4)]).join('');
   for (let k = 0; k < 2000; k++) {
     const a = word(), b = word();
-    assert.equal(ZB.editDistance(a, b), full(a, b), JSON.stringify([a, b]));
+    assert.equal(editDistance(a, b), full(a, b), JSON.stringify([a, b]));
   }
-  assert.equal(ZB.editDistance('kitten', 'sitting'), 3);
+  assert.equal(editDistance('kitten', 'sitting'), 3);
 });

@@ -1,9 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./helpers/load');
-
-const { ZB } = loadPage();
+const { musicCue } = require('../../games/zbl/audio/musiccue.js');
 
 test('the music follows the game in automatic mode', () => {
   const cases = [
@@ -22,13 +20,13 @@ test('the music follows the game in automatic mode', () => {
     ['Fast Money loss shown', { mode: 'fm', fm: { result: 'lose', showResult: true } }, 'fondo'],
     ['Fast Money without its record', { mode: 'fm', fm: null, phase: 'SETUP' }, 'fondo'],
   ];
-  for (const [name, state, want] of cases) assert.equal(ZB.musicCue(state, 'auto'), want, name);
+  for (const [name, state, want] of cases) assert.equal(musicCue(state, 'auto'), want, name);
 });
 
 test('a fixed mode wins over the game, whatever it is', () => {
   const state = { waiting: true, phase: 'SETUP', mode: 'game' };
   for (const mode of ['tema', 'espera', 'fondo', 'victoria', 'suspenso', 'off', 'cualquiera']) {
-    assert.equal(ZB.musicCue(state, mode), mode);
+    assert.equal(musicCue(state, mode), mode);
   }
-  assert.equal(ZB.musicCue(state, undefined), 'espera', 'no mode counts as automatic');
+  assert.equal(musicCue(state, undefined), 'espera', 'no mode counts as automatic');
 });

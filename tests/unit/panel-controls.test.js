@@ -3,11 +3,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage, ROOT } = require('./helpers/load');
+const { ROOT } = require('./helpers/load');
+const { PANEL_CONTROLS, helpParts, panelKeyMap } = require('../../games/zbl/panel/controls.js');
 
-const { ZB } = loadPage();
 const html = fs.readFileSync(path.join(ROOT, 'games/zbl/control.html'), 'utf8');
-const rows = ZB.PANEL_CONTROLS;
+const rows = PANEL_CONTROLS;
 
 test('every key is bound once, and every bound row runs something', () => {
   const seen = new Map();
@@ -18,7 +18,7 @@ test('every key is bound once, and every bound row runs something', () => {
       assert.equal(typeof row.run, 'function', row.id);
     }
   }
-  const map = ZB.panelKeyMap(rows);
+  const map = panelKeyMap(rows);
   assert.deepEqual([map.plain.Digit3.arg, map.plain.Numpad9.arg, map.plain.Digit0.row.id], [3, 9, 'btnX0']);
   assert.equal(map.ctrl.KeyZ.row.id, 'btnUndo');
 });
@@ -39,6 +39,6 @@ test('help texts are split into plain text and keys', () => {
     ['Deshacer', ['Deshacer']],
   ];
   for (const [text, want] of cases) {
-    assert.deepEqual(Array.from(ZB.helpParts(text), (p) => (typeof p === 'string' ? p : '{' + p.key + '}')), want, text);
+    assert.deepEqual(Array.from(helpParts(text), (p) => (typeof p === 'string' ? p : '{' + p.key + '}')), want, text);
   }
 });

@@ -1,17 +1,19 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, memoryStorage, plain } = require('./helpers/load');
+const { memoryStorage, plain } = require('./helpers/load');
+const { createPanelCore, localStateStore, newerSave, readLocalSave } = require('../../games/zbl/panel/core.js');
+const { actions, faceoffMax } = require('../../games/zbl/rules/game.js');
 
-// A core on a fresh page context, with a recording store and link and a clock
+// A core on its own local store, with a recording store and link and a clock
 // the test moves by hand.
 function rig({ saved = null, storage = memoryStorage() } = {}) {
-  const { ZB } = loadPage('games/zbl/control.html', { localStorage: storage });
+  globalThis.localStorage = storage;
   const saves = [];
   const sent = [];
   const events = [];
   const clock = { t: 10_000 };
-  const core = ZB.createPanelCore({
+  const core = createPanelCore({
     store: { load: () => saved, save: (json) => saves.push(json) },
     link: { send: (type, payload) => sent.push({ type, payload: plain(payload) }) },
     now: () => clock.t,
@@ -19,7 +21,7 @@ function rig({ saved = null, storage = memoryStorage() } = {}) {
     onEffect: (fx) => events.push(['effect', fx.type]),
     onUndo: () => events.push(['undo', core.state().round]),
   });
-  return { ZB, core, saves, sent, events, clock };
+  return { core, saves, sent, events, clock };
 }
 
 test('an action commits in order: save, send, then the listeners; an invalid one does nothing', () => {
@@ -60,10 +62,10 @@ test('undo keeps 300 snapshots: after 301 changes the 301st undo has nothing lef
 });
 
 test('a rule that throws puts the game back as it was and records nothing', () => {
-  const { ZB, core, saves } = rig();
+  const { core, saves } = rig();
   core.act('startRound');
   const before = JSON.stringify(core.state());
-  ZB.actions.explode = (s) => {
+  actions.explode = (s) => {
     s.pool = 999;
     s.teams.A.score = 5;
     throw new Error('boom');
@@ -102,8 +104,8 @@ test('can() asks the rules on a copy and never changes the game', () => {
 
 test('the face-off limit is read as the rules clamp it', () => {
   const storage = memoryStorage({ 'zbl.config': JSON.stringify({ faceoffMax: 50 }) });
-  const { ZB, core } = rig({ storage });
-  assert.equal(ZB.faceoffMax(core.cfg), 8);
+  const { core } = rig({ storage });
+  assert.equal(faceoffMax(core.cfg), 8);
   core.act('startRound');
   for (let n = 1; n <= core.state().q.answers.length; n++) core.act('reveal', n);
   assert.equal(core.state().faceoff, core.state().q.answers.length);
@@ -190,7 +192,6 @@ test('a team name is cut by characters in the settings as in the state', () => {
 });
 
 test('of two copies of the save the higher number wins, the local one on a tie', () => {
-  const { ZB } = loadPage();
   const L = (json, seq) => ({ json, seq });
   const cases = [
     [L('a', 5), L('b', 6), 'b'],
@@ -203,18 +204,18 @@ test('of two copies of the save the higher number wins, the local one on a tie',
     [L('a', 3), { json: 'b', seq: '9' }, 'a'],
     [L('a', 3), { seq: 9 }, 'a'],
   ];
-  for (const [local, copy, want] of cases) assert.equal(ZB.newerSave(local, copy), want, JSON.stringify([local, copy]));
+  for (const [local, copy, want] of cases) assert.equal(newerSave(local, copy), want, JSON.stringify([local, copy]));
 });
 
 test('the local store numbers every save and carries on from the stored number', () => {
   const storage = memoryStorage({ 'zbl.state': '{"x":1}', 'zbl.stateSeq': '41' });
-  const { ZB } = loadPage('games/zbl/control.html', { localStorage: storage });
-  const store = ZB.localStateStore();
+  globalThis.localStorage = storage;
+  const store = localStateStore();
   assert.equal(store.load(), '{"x":1}');
   store.save('{"x":2}');
   assert.deepEqual([storage.getItem('zbl.state'), storage.getItem('zbl.stateSeq')], ['{"x":2}', '42']);
   for (const bad of ['', 'x', '-3', '1e400', '2.5']) {
     storage.setItem('zbl.stateSeq', bad);
-    assert.equal(ZB.readLocalSave().seq, 0, bad);
+    assert.equal(readLocalSave().seq, 0, bad);
   }
 });

@@ -5,11 +5,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage, plain, ROOT } = require('./helpers/load');
+const { plain, ROOT } = require('./helpers/load');
+const { PANEL_CONTROLS, fmKeyMap, panelKeyMap } = require('../../games/zbl/panel/controls.js');
 
-const { ZB } = loadPage();
 const html = fs.readFileSync(path.join(ROOT, 'games/zbl/control.html'), 'utf8');
-const rows = ZB.PANEL_CONTROLS;
+const rows = PANEL_CONTROLS;
 const fmRows = rows.filter((r) => r.mode === 'fm');
 
 test('each Fast Money key is bound once where it is read, and none of them in the main game', () => {
@@ -26,7 +26,7 @@ test('each Fast Money key is bound once where it is read, and none of them in th
     if (row.mode === 'fm') assert.equal(row.keys, undefined, row.id + ': a Fast Money row with main-game keys');
     else assert.equal(row.fmKeys || row.boxKeys, undefined, row.id + ': main-game row with Fast Money keys');
   }
-  const { plain: free, box } = ZB.fmKeyMap(rows);
+  const { plain: free, box } = fmKeyMap(rows);
   // [map, key name, control id or help key, argument]
   const cases = [
     [free, 'F2', 'fmTimerBtn', undefined],
@@ -56,7 +56,7 @@ test('each Fast Money key is bound once where it is read, and none of them in th
   // digits act in the box only while it is empty; a typed digit stays text
   assert.deepEqual([box.Digit5.row.boxEmpty, box.Numpad0.row.boxEmpty, box.Enter.row.boxEmpty], [true, true, undefined]);
   // the main game's keys are what they were
-  assert.equal(ZB.panelKeyMap(rows).plain.Enter.row.id, 'btnMain');
+  assert.equal(panelKeyMap(rows).plain.Enter.row.id, 'btnMain');
 });
 
 test('the help lists the Fast Money keys under their heading, in order', () => {

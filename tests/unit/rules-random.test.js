@@ -3,7 +3,14 @@
 // failure names its seed and step so that it can be replayed.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, memoryStorage } = require('./helpers/load');
+const { memoryStorage } = require('./helpers/load');
+const { loadBank, loadFmBank, validBank, validFmBank } = require('../../games/zbl/banks/banks.js');
+const { DEFAULT_BANK, DEFAULT_FM_BANK } = require('../../games/zbl/banks/builtin.js');
+const { loadConfig } = require('../../games/zbl/banks/settings.js');
+const { THEMES } = require('../../games/zbl/banks/themes.js');
+const {
+  GAME_ACTIONS, actions, inRound, mainAction, multFor, newGame, other, questionAt, syncGameQuestion,
+} = require('../../games/zbl/rules/game.js');
 const { prng } = require('./helpers/prng');
 const { BANK, WIDE, ODD } = require('../fixtures/rules-banks');
 
@@ -51,11 +58,11 @@ function jsonOnly(v, path = '$') {
   }
 }
 
-function invariants(ZB, s) {
+function invariants(s) {
   jsonOnly(s);
   assert.ok(PHASES.includes(s.phase), 'phase ' + s.phase);
   assert.ok(Number.isInteger(s.strikes) && s.strikes >= 0 && s.strikes <= 3, 'strikes ' + s.strikes);
-  if (!ZB.inRound(s)) assert.equal(s.pool, 0, 'pool outside a round');
+  if (!inRound(s)) assert.equal(s.pool, 0, 'pool outside a round');
   for (const t of ['A', 'B']) {
     let sum = 0;
     for (const e of s.log) if (e.team === t) sum += e.points;
@@ -65,7 +72,7 @@ function invariants(ZB, s) {
   if (s.q) {
     assert.ok(s.q.answers.length >= 1 && s.q.answers.length <= 8, 'answers ' + s.q.answers.length);
     assert.ok(Number.isInteger(s.q.mult) && s.q.mult >= 1, 'mult ' + s.q.mult);
-    if (ZB.inRound(s)) assert.ok(s.q.answers.every((a) => !a.late), 'no late answer in a round');
+    if (inRound(s)) assert.ok(s.q.answers.every((a) => !a.late), 'no late answer in a round');
   }
   if (s.phase === 'FACEOFF') {
     assert.equal(s.control, null);
@@ -73,7 +80,7 @@ function invariants(ZB, s) {
     assert.ok(s.faceoff <= 8);
   }
   if (s.phase === 'PLAY') assert.ok(s.control === s.starter && (s.control === 'A' || s.control === 'B'));
-  if (s.phase === 'STEAL') assert.equal(s.control, ZB.other(s.starter));
+  if (s.phase === 'STEAL') assert.equal(s.control, other(s.starter));
   assert.equal(s.winner !== null, s.phase === 'GAME_OVER', 'winner only at the end');
   assert.ok(s.log.every((e) => e.round >= 1 && e.round <= s.round), 'log rounds');
   assert.equal(typeof s.theme, 'string');
@@ -94,8 +101,8 @@ function randomArg(rng, name) {
   }
 }
 
-function randomCfg(rng, ZB) {
-  const cfg = ZB.loadConfig();
+function randomCfg(rng) {
+  const cfg = loadConfig();
   cfg.faceoffMax = rng.int(1, 8);
   cfg.multipliers = Array.from({ length: rng.int(1, 5) }, () => rng.int(1, 4));
   cfg.gameIndex = rng.int(-1, 4);
@@ -108,45 +115,45 @@ const BANKS = [BANK, WIDE, ODD];
 
 // Runs `steps` random actions from `state`, checking every step. `seen`
 // collects what happened, so that a run can show it reached the interesting cases.
-function run(ZB, rng, state, ctx, steps, seen = new Set()) {
+function run(rng, state, ctx, steps, seen = new Set()) {
   let s = state;
   // Every action, with more weight on those that move a round along.
-  const actions = [...ZB.GAME_ACTIONS, ...Array(5).fill('reveal'), ...Array(4).fill('strike'), 'play', 'play'];
+  const weighted = [...GAME_ACTIONS, ...Array(5).fill('reveal'), ...Array(4).fill('strike'), 'play', 'play'];
   for (let step = 0; step < steps; step++) {
     const where = `seed ${rng.seed}, step ${step}`;
     // Now and then the world around the game changes.
-    if (rng.chance(0.003)) ctx.bank = structuredClone(rng.pick([...BANKS, ZB.DEFAULT_BANK]));
-    if (rng.chance(0.003)) ctx.cfg = randomCfg(rng, ZB);
+    if (rng.chance(0.003)) ctx.bank = structuredClone(rng.pick([...BANKS, DEFAULT_BANK]));
+    if (rng.chance(0.003)) ctx.cfg = randomCfg(rng);
     if (rng.chance(0.005) && s.q) {
       const edited = structuredClone(ctx.bank);
-      const src = ZB.questionAt(edited, s.q.ref);
+      const src = questionAt(edited, s.q.ref);
       if (src) {
         src.q = rng.string();
         src.a = src.a.map((a, i) => [rng.string(), rng.chance(0.5) ? rng.int(0, 60) : (Array.isArray(a) ? a[1] : i)]);
         if (rng.chance(0.2)) src.a.push(['más', 1]);
       }
       ctx.bank = edited;
-      ZB.syncGameQuestion(s, edited);
-      invariants(ZB, s);
+      syncGameQuestion(s, edited);
+      invariants(s);
     }
     if (rng.chance(s.phase === 'GAME_OVER' ? 0.05 : 0.001)) {
-      s = ZB.newGame(ctx.cfg, ctx.bank, s);
-      invariants(ZB, s);
+      s = newGame(ctx.cfg, ctx.bank, s);
+      invariants(s);
       continue;
     }
-    const main = ZB.mainAction(s).action;
-    const name = main && rng.chance(0.25) ? main : rng.pick(actions);
+    const main = mainAction(s).action;
+    const name = main && rng.chance(0.25) ? main : rng.pick(weighted);
     const arg = randomArg(rng, name);
     const before = JSON.stringify(s);
     const from = s.phase;
     let fx;
     try {
-      fx = ZB.actions[name](s, arg, ctx);
+      fx = actions[name](s, arg, ctx);
     } catch (e) {
       assert.fail(`${where}: ${name}(${String(arg)}) threw ${e.stack}`);
     }
     try {
-      invariants(ZB, s);
+      invariants(s);
       if (from !== s.phase) assert.ok(TRANSITIONS.has(`${from} ${name} ${s.phase}`), `${from} ${name} ${s.phase}`);
       if (fx === undefined) {
         if (!SILENT.has(name)) assert.equal(JSON.stringify(s), before, 'changed without an effect');
@@ -169,17 +176,17 @@ function run(ZB, rng, state, ctx, steps, seen = new Set()) {
 }
 
 function fresh(seed, bank = BANK) {
-  const { ZB } = loadPage();
+  globalThis.localStorage = memoryStorage();
   const rng = prng(seed);
-  const ctx = { cfg: randomCfg(rng, ZB), bank: structuredClone(bank), fmBank: ZB.loadFmBank().bank };
-  return { ZB, rng, ctx, s: ZB.newGame(ctx.cfg, ctx.bank) };
+  const ctx = { cfg: randomCfg(rng), bank: structuredClone(bank), fmBank: loadFmBank().bank };
+  return { rng, ctx, s: newGame(ctx.cfg, ctx.bank) };
 }
 
 test('10,000 random actions from a fresh game keep the state valid', () => {
   for (const [seed, bank] of [[1, BANK], [2, WIDE], [3, ODD]]) {
-    const { ZB, rng, ctx, s } = fresh(seed, bank);
+    const { rng, ctx, s } = fresh(seed, bank);
     const seen = new Set();
-    run(ZB, rng, s, ctx, STEPS, seen);
+    run(rng, s, ctx, STEPS, seen);
     for (const what of ['board', 'steal', 'stealFail', 'manual', 'tiebreak', 'late', 'gameOver', 'newQuestion']) {
       assert.ok(seen.has(what), `seed ${seed} never reached ${what}`);
     }
@@ -197,15 +204,15 @@ test('10,000 random actions from mid-game states keep the state valid', () => {
   };
   let seed = 100;
   for (const [label, script] of Object.entries(scripts)) {
-    const { ZB, rng, ctx } = fresh(seed++);
+    const { rng, ctx } = fresh(seed++);
     ctx.cfg.gameIndex = 0;
     ctx.cfg.faceoffMax = 2;
-    const start = ZB.newGame(ctx.cfg, ctx.bank);
-    for (const [name, arg] of script) assert.notEqual(ZB.actions[name](start, arg, ctx), undefined, label + ' ' + name);
+    const start = newGame(ctx.cfg, ctx.bank);
+    for (const [name, arg] of script) assert.notEqual(actions[name](start, arg, ctx), undefined, label + ' ' + name);
     // Run from the live state and from the same state restored from its JSON text.
-    run(ZB, rng, start, ctx, STEPS / 2);
+    run(rng, start, ctx, STEPS / 2);
     const restored = JSON.parse(JSON.stringify(start));
-    run(ZB, rng, restored, ctx, STEPS / 2);
+    run(rng, restored, ctx, STEPS / 2);
   }
 });
 
@@ -269,17 +276,17 @@ function tryParse(text) {
 test('loadConfig fed 10,000 random stored texts gives normalised settings', () => {
   const rng = prng(7);
   const store = memoryStorage();
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  const themes = ZB.THEMES.map((t) => t.id);
+  globalThis.localStorage = store;
+  const themes = THEMES.map((t) => t.id);
   for (let i = 0; i < STEPS; i++) {
     const text = storedText(rng, 'config');
     store.setItem('zbl.config', text);
     try {
-      const cfg = ZB.loadConfig();
+      const cfg = loadConfig();
       // List entries and extra fields stay as stored (a stored 1e400 reads as
       // Infinity); every field that is normalised has its plain form.
       assert.ok(Array.isArray(cfg.multipliers) && cfg.multipliers.length > 0);
-      for (let k = 0; k <= 6; k++) assert.ok(Number.isInteger(ZB.multFor(cfg, k)) && ZB.multFor(cfg, k) >= 1);
+      for (let k = 0; k <= 6; k++) assert.ok(Number.isInteger(multFor(cfg, k)) && multFor(cfg, k) >= 1);
       assert.ok(Array.isArray(cfg.teamNames) && cfg.teamNames.length === 2);
       assert.ok(Number.isInteger(cfg.faceoffMax) && cfg.faceoffMax >= 1 && cfg.faceoffMax <= 8);
       assert.ok(Number.isInteger(cfg.fmGoal) && cfg.fmGoal >= 1);
@@ -294,11 +301,11 @@ test('loadConfig fed 10,000 random stored texts gives normalised settings', () =
         if ('extra' in parsed.value) assert.deepEqual(JSON.stringify(cfg.extra), JSON.stringify(parsed.value.extra));
       }
       // A game can start from whatever was loaded.
-      const s = ZB.newGame(cfg, ZB.DEFAULT_BANK);
+      const s = newGame(cfg, DEFAULT_BANK);
       jsonOnly(s);
-      ZB.actions.startRound(s, undefined, { cfg, bank: ZB.DEFAULT_BANK });
-      ZB.actions.reveal(s, 1, { cfg, bank: ZB.DEFAULT_BANK });
-      invariants(ZB, s);
+      actions.startRound(s, undefined, { cfg, bank: DEFAULT_BANK });
+      actions.reveal(s, 1, { cfg, bank: DEFAULT_BANK });
+      invariants(s);
     } catch (e) {
       e.message = `seed 7, text ${i} ${JSON.stringify(text).slice(0, 200)}: ${e.message}`;
       throw e;
@@ -309,30 +316,30 @@ test('loadConfig fed 10,000 random stored texts gives normalised settings', () =
 test('loadBank and loadFmBank fed 10,000 random stored texts take acceptable banks and otherwise the built-in ones', () => {
   const rng = prng(11);
   const store = memoryStorage();
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  const builtin = JSON.stringify(ZB.DEFAULT_BANK);
-  const builtinFm = JSON.stringify(ZB.DEFAULT_FM_BANK);
+  globalThis.localStorage = store;
+  const builtin = JSON.stringify(DEFAULT_BANK);
+  const builtinFm = JSON.stringify(DEFAULT_FM_BANK);
   for (let i = 0; i < STEPS; i++) {
     const fm = i % 2 === 1;
     const text = storedText(rng, fm ? 'fm' : 'bank');
     store.setItem(fm ? 'zbl.fmbank' : 'zbl.bank', text);
     try {
-      const info = fm ? ZB.loadFmBank() : ZB.loadBank();
+      const info = fm ? loadFmBank() : loadBank();
       const parsed = tryParse(text);
       assert.equal(info.custom, parsed.ok && acceptable(parsed.value, fm));
       if (!info.custom) assert.equal(JSON.stringify(info.bank), fm ? builtinFm : builtin);
       else assert.equal(JSON.stringify(info.bank), JSON.stringify(parsed.value));
-      assert.equal(fm ? ZB.validFmBank(info.bank) : ZB.validBank(info.bank), true);
+      assert.equal(fm ? validFmBank(info.bank) : validBank(info.bank), true);
       if (!fm) {
         // A game on the loaded bank plays without throwing and stays valid.
-        const cfg = randomCfg(rng, ZB);
+        const cfg = randomCfg(rng);
         const ctx = { cfg, bank: info.bank };
-        const s = ZB.newGame(cfg, info.bank);
+        const s = newGame(cfg, info.bank);
         for (let k = 0; k < 30; k++) {
-          const name = ZB.mainAction(s).action && rng.chance(0.3) ? ZB.mainAction(s).action : rng.pick(ZB.GAME_ACTIONS);
-          ZB.actions[name](s, randomArg(rng, name), ctx);
+          const name = mainAction(s).action && rng.chance(0.3) ? mainAction(s).action : rng.pick(GAME_ACTIONS);
+          actions[name](s, randomArg(rng, name), ctx);
         }
-        invariants(ZB, s);
+        invariants(s);
       }
     } catch (e) {
       e.message = `seed 11, text ${i} ${JSON.stringify(text).slice(0, 200)}: ${e.message}`;

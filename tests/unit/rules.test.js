@@ -1,7 +1,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
+const { memoryStorage, plain } = require('./helpers/load');
+const { loadFmBank } = require('../../games/zbl/banks/banks.js');
+const { DEFAULT_BANK } = require('../../games/zbl/banks/builtin.js');
+const { loadConfig } = require('../../games/zbl/banks/settings.js');
+const {
+  GAME_ACTIONS: ACTION_NAMES, PHASE_LABEL, actions, allShown, defaultNext, faceoffReady, inRound, liveRound,
+  mainAction, multFor, multLabel, newGame, other, questionAt, refKey, syncGameQuestion, teamName,
+} = require('../../games/zbl/rules/game.js');
 const { q, BANK, WIDE, ODD } = require('../fixtures/rules-banks');
 
 const GAME_ACTIONS = ['startRound', 'setQuestion', 'reveal', 'play', 'strike', 'strike0', 'resetStrikes', 'awardTo',
@@ -18,21 +25,21 @@ function assertPlainEffect(e) {
 
 // A game on `bank` (a copy) with settings over the defaults.
 function game({ cfg = {}, bank = BANK, prev } = {}) {
-  const { ZB } = loadPage();
-  const config = { ...plain(ZB.loadConfig()), ...cfg };
-  const ctx = { cfg: config, bank: structuredClone(bank), fmBank: plain(ZB.loadFmBank().bank) };
-  const s = ZB.newGame(config, ctx.bank, prev);
+  globalThis.localStorage = memoryStorage();
+  const config = { ...plain(loadConfig()), ...cfg };
+  const ctx = { cfg: config, bank: structuredClone(bank), fmBank: plain(loadFmBank().bank) };
+  const s = newGame(config, ctx.bank, prev);
   const g = {
-    ZB, ctx, s,
+    ctx, s,
     act(name, arg) {
-      const e = ZB.actions[name](s, arg, ctx);
+      const e = actions[name](s, arg, ctx);
       assertPlainEffect(e);
       return plain(e);
     },
     // The action is refused: nothing returned, the state's JSON unchanged.
     refuse(name, arg) {
       const before = JSON.stringify(s);
-      assert.equal(ZB.actions[name](s, arg, ctx), undefined, name + ' ' + JSON.stringify(arg) + ' in ' + s.phase);
+      assert.equal(actions[name](s, arg, ctx), undefined, name + ' ' + JSON.stringify(arg) + ' in ' + s.phase);
       assert.equal(JSON.stringify(s), before, name + ' changed the state');
     },
     // Closes the round in the face-off without points.
@@ -46,23 +53,21 @@ function game({ cfg = {}, bank = BANK, prev } = {}) {
 }
 
 test('the action table holds every game action', () => {
-  const { ZB } = game();
-  for (const name of GAME_ACTIONS) assert.equal(typeof ZB.actions[name], 'function', name);
-  assert.deepEqual([...ZB.GAME_ACTIONS].sort(), [...GAME_ACTIONS].sort());
+  for (const name of GAME_ACTIONS) assert.equal(typeof actions[name], 'function', name);
+  assert.deepEqual([...ACTION_NAMES].sort(), [...GAME_ACTIONS].sort());
 });
 
 test('PHASE_LABEL names every phase', () => {
-  const { ZB } = game();
-  assert.deepEqual(plain(ZB.PHASE_LABEL), {
+  assert.deepEqual(plain(PHASE_LABEL), {
     SETUP: 'Preparación', FACEOFF: 'Cara a cara', PLAY: 'Jugando', STEAL: 'Robo',
     POST_ROUND: 'Ronda cerrada', GAME_OVER: 'Fin del juego',
   });
 });
 
 test('a new game lists every field in order with its starting value', () => {
-  const { ZB } = loadPage();
-  const cfg = { ...plain(ZB.loadConfig()), teamNames: ['Rojos', 'Azules'], gameIndex: 1, theme: 'navidad' };
-  const s = ZB.newGame(cfg, plain(ZB.DEFAULT_BANK));
+  globalThis.localStorage = memoryStorage();
+  const cfg = { ...plain(loadConfig()), teamNames: ['Rojos', 'Azules'], gameIndex: 1, theme: 'navidad' };
+  const s = newGame(cfg, plain(DEFAULT_BANK));
   assert.deepEqual(Object.keys(s), ['gameIndex', 'gameName', 'totalRounds', 'round', 'phase', 'waiting', 'showQuestion',
     'q', 'nextRef', 'used', 'pool', 'control', 'starter', 'strikes', 'faceoff', 'stealFailed', 'roundWinner',
     'roundPoints', 'startScores', 'teams', 'log', 'winner', 'theme', 'mode', 'fm']);
@@ -81,12 +86,12 @@ test('a new game after another keeps waiting and theme, and takes the names from
   g.act('setTheme', 'retro');
   g.act('setName', { team: 'A', name: 'Otro nombre' });
   g.skipRound();
-  const next = g.ZB.newGame(g.ctx.cfg, g.ctx.bank, g.s);
+  const next = newGame(g.ctx.cfg, g.ctx.bank, g.s);
   assert.equal(next.waiting, false);
   assert.equal(next.theme, 'retro');
   assert.deepEqual(plain(next.teams), { A: { name: 'Uno', score: 0 }, B: { name: 'Dos', score: 0 } });
   assert.equal(next.round, 0);
-  assert.equal(g.ZB.newGame(g.ctx.cfg, g.ctx.bank).waiting, true);
+  assert.equal(newGame(g.ctx.cfg, g.ctx.bank).waiting, true);
 });
 
 const THEME_CHAIN = [
@@ -100,16 +105,14 @@ const THEME_CHAIN = [
 ];
 for (const [prevTheme, cfgTheme, theme] of THEME_CHAIN) {
   test(`new game theme: previous ${prevTheme}, settings ${cfgTheme} gives ${theme}`, () => {
-    const { ZB } = loadPage();
-    assert.equal(ZB.newGame({ theme: cfgTheme }, BANK, { theme: prevTheme, waiting: false }).theme, theme);
+    assert.equal(newGame({ theme: cfgTheme }, BANK, { theme: prevTheme, waiting: false }).theme, theme);
   });
 }
 
 const GAME_INDEX = [[undefined, 0], [0, 0], [2, 2], [5, 2], [-1, 0], ['1', 1], [1.9, 1], ['x', 0], [null, 0]];
 for (const [stored, index] of GAME_INDEX) {
   test(`new game clamps gameIndex ${JSON.stringify(stored)} to ${index}`, () => {
-    const { ZB } = loadPage();
-    const s = ZB.newGame({ gameIndex: stored }, BANK);
+    const s = newGame({ gameIndex: stored }, BANK);
     assert.equal(s.gameIndex, index);
     assert.equal(s.gameName, BANK[index].name);
     assert.equal(s.totalRounds, BANK[index].rounds.length);
@@ -118,17 +121,16 @@ for (const [stored, index] of GAME_INDEX) {
 }
 
 test('new game without settings, or with odd names, still gives a usable state', () => {
-  const { ZB } = loadPage();
-  const s = ZB.newGame(undefined, BANK);
+  const s = newGame(undefined, BANK);
   assert.deepEqual(plain(s.teams), { A: { name: '', score: 0 }, B: { name: '', score: 0 } });
   assert.equal(s.theme, 'clasico');
-  const long = ZB.newGame({ teamNames: ['x'.repeat(50), 7] }, BANK);
+  const long = newGame({ teamNames: ['x'.repeat(50), 7] }, BANK);
   assert.equal(long.teams.A.name, 'x'.repeat(40));
   assert.equal(long.teams.B.name, '');
-  const empty = ZB.newGame({}, []);
+  const empty = newGame({}, []);
   assert.equal(empty.gameName, '');
   assert.equal(empty.totalRounds, 0);
-  assert.equal(ZB.actions.startRound(empty, undefined, { cfg: {}, bank: [] }), undefined);
+  assert.equal(actions.startRound(empty, undefined, { cfg: {}, bank: [] }), undefined);
 });
 
 const MULT = [
@@ -139,34 +141,31 @@ const MULT = [
 ];
 for (const [multipliers, round, mult] of MULT) {
   test(`multFor ${JSON.stringify(multipliers)} round ${round} is ${mult}`, () => {
-    const { ZB } = loadPage();
-    assert.equal(ZB.multFor({ multipliers }, round), mult);
+    assert.equal(multFor({ multipliers }, round), mult);
   });
 }
 
 test('multFor without settings is 1; multLabel names the multipliers', () => {
-  const { ZB } = loadPage();
-  assert.equal(ZB.multFor(undefined, 3), 1);
+  assert.equal(multFor(undefined, 3), 1);
   const labels = [[1, 'SENCILLA'], [2, 'DOBLE'], [3, 'TRIPLE'], [4, 'x4'], [10, 'x10'], [0, 'x0']];
-  for (const [m, label] of labels) assert.equal(ZB.multLabel(m), label);
+  for (const [m, label] of labels) assert.equal(multLabel(m), label);
 });
 
 test('refKey, questionAt and other', () => {
-  const { ZB } = loadPage();
-  assert.equal(ZB.refKey({ g: 1, r: 3 }), '1:3');
-  assert.equal(ZB.refKey(null), '');
-  assert.equal(ZB.refKey(undefined), '');
-  assert.deepEqual(plain(ZB.questionAt(BANK, { g: 1, r: 1 })), BANK[1].rounds[1]);
-  assert.equal(ZB.questionAt(BANK, { g: 1, r: 1 }), BANK[1].rounds[1]);
+  assert.equal(refKey({ g: 1, r: 3 }), '1:3');
+  assert.equal(refKey(null), '');
+  assert.equal(refKey(undefined), '');
+  assert.deepEqual(plain(questionAt(BANK, { g: 1, r: 1 })), BANK[1].rounds[1]);
+  assert.equal(questionAt(BANK, { g: 1, r: 1 }), BANK[1].rounds[1]);
   for (const ref of [null, undefined, {}, { g: 3, r: 0 }, { g: 1, r: 2 }, { g: -1, r: 0 }, { g: '0', r: 0 }, { g: 0.5, r: 0 }, 5]) {
-    assert.equal(ZB.questionAt(BANK, ref), null, JSON.stringify(ref));
+    assert.equal(questionAt(BANK, ref), null, JSON.stringify(ref));
   }
-  assert.equal(ZB.questionAt(null, { g: 0, r: 0 }), null);
-  assert.equal(ZB.questionAt([{ name: 'x', rounds: [{ q: 'sin respuestas', a: [] }] }], { g: 0, r: 0 }), null);
-  assert.equal(ZB.other('A'), 'B');
-  assert.equal(ZB.other('B'), 'A');
-  assert.equal(ZB.other('x'), 'A');
-  assert.equal(ZB.other(null), 'A');
+  assert.equal(questionAt(null, { g: 0, r: 0 }), null);
+  assert.equal(questionAt([{ name: 'x', rounds: [{ q: 'sin respuestas', a: [] }] }], { g: 0, r: 0 }), null);
+  assert.equal(other('A'), 'B');
+  assert.equal(other('B'), 'A');
+  assert.equal(other('x'), 'A');
+  assert.equal(other(null), 'A');
 });
 
 test('startRound loads the question, records its key and proposes the next one', () => {
@@ -214,7 +213,7 @@ test('multipliers 1, 1, 2, 3: a 30-point answer adds 90 in round 4 and in a tie-
   assert.equal(g.s.pool, 90);
   g.act('resetRound');
   g.act('awardTo', 'B');
-  assert.equal(g.ZB.mainAction(g.s).label, 'RONDA DE DESEMPATE');
+  assert.equal(mainAction(g.s).label, 'RONDA DE DESEMPATE');
   assert.deepEqual(g.act('startRound'), { type: 'round', n: 5, mult: 3, tiebreak: true });
   g.act('reveal', 1);
   assert.equal(g.s.pool, 90);
@@ -222,32 +221,32 @@ test('multipliers 1, 1, 2, 3: a 30-point answer adds 90 in round 4 and in a tie-
 
 test('face-off: with faceoffMax 2 a third reveal is refused, and readiness reports "max"', () => {
   const g = game({ cfg: { faceoffMax: 2 }, bank: [{ name: 'x', rounds: [q('Q', 40, 30, 20, 10)] }] });
-  assert.equal(g.ZB.faceoffReady(g.s, g.ctx.cfg), null);
+  assert.equal(faceoffReady(g.s, g.ctx.cfg), null);
   g.act('startRound');
-  assert.equal(g.ZB.faceoffReady(g.s, g.ctx.cfg), null);
+  assert.equal(faceoffReady(g.s, g.ctx.cfg), null);
   assert.deepEqual(g.act('reveal', 2), { type: 'reveal', n: 2, top: false });
-  assert.equal(g.ZB.faceoffReady(g.s, g.ctx.cfg), null);
+  assert.equal(faceoffReady(g.s, g.ctx.cfg), null);
   assert.deepEqual(g.act('reveal', 4), { type: 'reveal', n: 4, top: false });
-  assert.equal(g.ZB.faceoffReady(g.s, g.ctx.cfg), 'max');
+  assert.equal(faceoffReady(g.s, g.ctx.cfg), 'max');
   g.refuse('reveal', 1);
   g.refuse('reveal', 3);
   assert.equal(g.s.faceoff, 2);
   assert.equal(g.s.pool, 40);
   // play is valid whatever readiness says
   assert.deepEqual(g.act('play', 'B'), { type: 'play', team: 'B' });
-  assert.equal(g.ZB.faceoffReady(g.s, g.ctx.cfg), null);
+  assert.equal(faceoffReady(g.s, g.ctx.cfg), null);
 });
 
 test('face-off: revealing answer 1 first makes readiness "top" at once', () => {
   const g = game({ cfg: { faceoffMax: 2 } });
   g.act('startRound');
   assert.deepEqual(g.act('reveal', 1), { type: 'reveal', n: 1, top: true });
-  assert.equal(g.ZB.faceoffReady(g.s, g.ctx.cfg), 'top');
+  assert.equal(faceoffReady(g.s, g.ctx.cfg), 'top');
   g.act('reveal', 2);
-  assert.equal(g.ZB.faceoffReady(g.s, g.ctx.cfg), 'top');
+  assert.equal(faceoffReady(g.s, g.ctx.cfg), 'top');
   assert.equal(g.s.pool, 50);
   g.s.mode = 'fm';
-  assert.equal(g.ZB.faceoffReady(g.s, g.ctx.cfg), null);
+  assert.equal(faceoffReady(g.s, g.ctx.cfg), null);
 });
 
 const FACEOFF_MAX = [[1, 1], [8, 4], [0, 2], ['3', 3], [12, 4], [-1, 1], [undefined, 2]];
@@ -383,7 +382,7 @@ test('a face-off that shows every answer of a short question does not close the 
   g.act('reveal', 1);
   g.act('reveal', 2);
   assert.equal(g.s.phase, 'FACEOFF');
-  assert.equal(g.ZB.allShown(g.s), true);
+  assert.equal(allShown(g.s), true);
   g.act('play', 'B');
   for (let n = 0; n <= 9; n++) g.refuse('reveal', n);
   g.act('strike'); g.act('strike'); g.act('strike');
@@ -418,8 +417,7 @@ test('reveal refuses positions without answer and nonsense arguments', () => {
 });
 
 test('defaultNext: regular rounds by position, then the following games, the chosen game last', () => {
-  const { ZB } = loadPage();
-  const at = (gameIndex, round, totalRounds, used) => plain(ZB.defaultNext({ gameIndex, round, totalRounds, used }, BANK));
+  const at = (gameIndex, round, totalRounds, used) => plain(defaultNext({ gameIndex, round, totalRounds, used }, BANK));
   assert.deepEqual(at(0, 0, 4, []), { g: 0, r: 0 });
   assert.deepEqual(at(0, 2, 4, ['0:2', '0:1']), { g: 0, r: 2 }, 'by position, whether used or not');
   const game0 = ['0:0', '0:1', '0:2', '0:3'];
@@ -433,21 +431,21 @@ test('defaultNext: regular rounds by position, then the following games, the cho
   assert.deepEqual(at(2, 1, 1, ['2:0', '0:0', '0:1']), { g: 0, r: 2 });
   assert.deepEqual(at(1, 2, 2, ['1:0', '1:1', '2:0']), { g: 0, r: 0 });
   assert.deepEqual(at(1, 2, 2, ['1:0', '1:1', '2:0', '0:0', '0:1', '0:2', '0:3']), { g: 1, r: 0 });
-  assert.deepEqual(plain(ZB.defaultNext({ gameIndex: 0, round: 1, totalRounds: 1, used: [] }, [])), { g: 0, r: 0 });
+  assert.deepEqual(plain(defaultNext({ gameIndex: 0, round: 1, totalRounds: 1, used: [] }, [])), { g: 0, r: 0 });
 });
 
 test('a tie after the last round brings a tie-break from the next game; the game then ends or ties again', () => {
   const g = game({ cfg: { gameIndex: 1 } });
   g.skipRound();
-  assert.equal(g.ZB.mainAction(g.s).label, 'SIGUIENTE RONDA (2)');
+  assert.equal(mainAction(g.s).label, 'SIGUIENTE RONDA (2)');
   g.skipRound();
-  assert.deepEqual(plain(g.ZB.mainAction(g.s)), { action: 'startRound', label: 'RONDA DE DESEMPATE' });
+  assert.deepEqual(plain(mainAction(g.s)), { action: 'startRound', label: 'RONDA DE DESEMPATE' });
   assert.deepEqual(plain(g.s.nextRef), { g: 2, r: 0 });
   assert.deepEqual(g.act('startRound'), { type: 'round', n: 3, mult: 2, tiebreak: true });
   assert.equal(g.s.q.text, 'T1');
   g.act('awardTo', 'A'); // no points: still a tie
   assert.deepEqual(plain(g.s.log.at(-1)), { round: 3, mult: 2, team: 'A', points: 0, how: 'manual' });
-  assert.equal(g.ZB.mainAction(g.s).label, 'RONDA DE DESEMPATE');
+  assert.equal(mainAction(g.s).label, 'RONDA DE DESEMPATE');
   assert.deepEqual(plain(g.s.nextRef), { g: 0, r: 0 });
   assert.deepEqual(g.act('startRound'), { type: 'round', n: 4, mult: 3, tiebreak: true });
   assert.equal(g.s.q.text, 'U1');
@@ -455,7 +453,7 @@ test('a tie after the last round brings a tie-break from the next game; the game
   g.act('awardTo', 'B');
   assert.deepEqual(plain(g.s.log.at(-1)), { round: 4, mult: 3, team: 'B', points: 90, how: 'manual' });
   assert.ok(g.s.log.at(-1).round > g.s.totalRounds);
-  assert.deepEqual(plain(g.ZB.mainAction(g.s)), { action: 'endGame', label: 'FIN DEL JUEGO' });
+  assert.deepEqual(plain(mainAction(g.s)), { action: 'endGame', label: 'FIN DEL JUEGO' });
   g.refuse('startRound');
   assert.deepEqual(g.act('endGame'), { type: 'gameOver', winner: 'B' });
 });
@@ -483,9 +481,8 @@ const MAIN = [
 ];
 for (const [phase, round, totalRounds, a, b, action, label] of MAIN) {
   test(`main action in ${phase}, round ${round} of ${totalRounds}, ${a}–${b}: ${label}`, () => {
-    const { ZB } = loadPage();
     const s = { phase, round, totalRounds, teams: { A: { score: a }, B: { score: b } } };
-    assert.deepEqual(plain(ZB.mainAction(s)), { action, label });
+    assert.deepEqual(plain(mainAction(s)), { action, label });
   });
 }
 
@@ -653,10 +650,10 @@ test('endGame with equal scores gives a tie also while rounds remain; it is refu
   g.act('play', 'A');
   g.refuse('endGame');
   g.act('awardTo', 'B');
-  assert.equal(g.ZB.mainAction(g.s).action, 'startRound');
+  assert.equal(mainAction(g.s).action, 'startRound');
   assert.deepEqual(g.act('endGame'), { type: 'gameOver', winner: 'TIE' });
   g.refuse('endGame');
-  assert.deepEqual(plain(g.ZB.mainAction(g.s)), { action: null, label: 'JUEGO TERMINADO' });
+  assert.deepEqual(plain(mainAction(g.s)), { action: null, label: 'JUEGO TERMINADO' });
 });
 
 test('play gives control to a team only in the face-off', () => {
@@ -725,40 +722,40 @@ test('toggleQuestion and animate need a question in play; the signals always ans
 
 test('allShown, inRound, teamName', () => {
   const g = game({ cfg: { teamNames: ['  Rojos ', '   '] } });
-  const { ZB, s } = g;
-  assert.equal(ZB.allShown(s), false);
-  assert.equal(ZB.inRound(s), false);
-  assert.equal(ZB.teamName(s, 'A'), 'Rojos');
-  assert.equal(ZB.teamName(s, 'B'), 'EQUIPO B');
-  assert.equal(ZB.teamName({ teams: { A: { name: '' } } }, 'A'), 'EQUIPO A');
+  const { s } = g;
+  assert.equal(allShown(s), false);
+  assert.equal(inRound(s), false);
+  assert.equal(teamName(s, 'A'), 'Rojos');
+  assert.equal(teamName(s, 'B'), 'EQUIPO B');
+  assert.equal(teamName({ teams: { A: { name: '' } } }, 'A'), 'EQUIPO A');
   g.act('startRound');
-  assert.equal(ZB.inRound(s), true);
+  assert.equal(inRound(s), true);
   g.act('reveal', 1); g.act('reveal', 2);
   g.act('play', 'A');
-  assert.equal(ZB.inRound(s), true);
-  assert.equal(ZB.allShown(s), false);
+  assert.equal(inRound(s), true);
+  assert.equal(allShown(s), false);
   g.act('reveal', 3);
-  assert.equal(ZB.allShown(s), true);
-  assert.equal(ZB.inRound(s), false);
+  assert.equal(allShown(s), true);
+  assert.equal(inRound(s), false);
 });
 
 test('liveRound describes the question in play for the editor', () => {
   const g = game();
-  const { ZB, s } = g;
-  assert.equal(ZB.liveRound(s, 0, 0), null);
+  const { s } = g;
+  assert.equal(liveRound(s, 0, 0), null);
   g.act('startRound');
-  assert.deepEqual(plain(ZB.liveRound(s, 0, 0)), { count: 3, locked: [null, null, null] });
-  assert.equal(ZB.liveRound(s, 0, 1), null);
-  assert.equal(ZB.liveRound(s, 1, 0), null);
+  assert.deepEqual(plain(liveRound(s, 0, 0)), { count: 3, locked: [null, null, null] });
+  assert.equal(liveRound(s, 0, 1), null);
+  assert.equal(liveRound(s, 1, 0), null);
   g.act('reveal', 2);
-  assert.deepEqual(plain(ZB.liveRound(s, 0, 0)), { count: 3, locked: [null, 20, null] });
+  assert.deepEqual(plain(liveRound(s, 0, 0)), { count: 3, locked: [null, 20, null] });
   g.act('awardTo', 'A');
   g.act('reveal', 3);
-  assert.deepEqual(plain(ZB.liveRound(s, 0, 0)), { count: 3, locked: [null, 20, 10] });
+  assert.deepEqual(plain(liveRound(s, 0, 0)), { count: 3, locked: [null, 20, 10] });
   g.act('endGame');
-  assert.deepEqual(plain(ZB.liveRound(s, 0, 0)), { count: 3, locked: [null, 20, 10] });
+  assert.deepEqual(plain(liveRound(s, 0, 0)), { count: 3, locked: [null, 20, 10] });
   s.mode = 'fm';
-  assert.equal(ZB.liveRound(s, 0, 0), null);
+  assert.equal(liveRound(s, 0, 0), null);
 });
 
 test('syncGameQuestion takes edited texts and the points of hidden answers', () => {
@@ -767,7 +764,7 @@ test('syncGameQuestion takes edited texts and the points of hidden answers', () 
   g.act('reveal', 1);
   const bank = structuredClone(BANK);
   bank[0].rounds[0] = { q: 'U1 corregida', a: [['Uno', 35], ['Dos', 25], ['Tres', 5]] };
-  g.ZB.syncGameQuestion(g.s, bank);
+  syncGameQuestion(g.s, bank);
   assert.equal(g.s.q.text, 'U1 corregida');
   assert.deepEqual(plain(g.s.q.answers), [
     { t: 'Uno', p: 30, shown: true, late: false },
@@ -777,14 +774,14 @@ test('syncGameQuestion takes edited texts and the points of hidden answers', () 
   assert.equal(g.s.pool, 30);
   const before = JSON.stringify(g.s);
   bank[0].rounds[0].a.push(['Cuatro', 1]);
-  g.ZB.syncGameQuestion(g.s, bank);
+  syncGameQuestion(g.s, bank);
   bank[0].rounds[0] = null;
-  g.ZB.syncGameQuestion(g.s, bank);
-  g.ZB.syncGameQuestion(g.s, []);
+  syncGameQuestion(g.s, bank);
+  syncGameQuestion(g.s, []);
   assert.equal(JSON.stringify(g.s), before);
   const fresh = game();
   const snap = JSON.stringify(fresh.s);
-  fresh.ZB.syncGameQuestion(fresh.s, bank);
+  syncGameQuestion(fresh.s, bank);
   assert.equal(JSON.stringify(fresh.s), snap);
 });
 
@@ -823,8 +820,7 @@ test('an invalid action leaves the JSON of the state byte-identical and returns 
 });
 
 test('actions accept a missing context without throwing', () => {
-  const { ZB } = loadPage();
-  const s = ZB.newGame({}, BANK);
-  for (const name of GAME_ACTIONS) assert.doesNotThrow(() => ZB.actions[name](s, undefined, undefined), name);
+  const s = newGame({}, BANK);
+  for (const name of GAME_ACTIONS) assert.doesNotThrow(() => actions[name](s, undefined, undefined), name);
   assert.equal(s.phase, 'SETUP');
 });

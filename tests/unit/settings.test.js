@@ -1,7 +1,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, memoryStorage, plain } = require('./helpers/load');
+const { memoryStorage, plain } = require('./helpers/load');
+const {
+  DEFAULT_CONFIG, KEYS, SOUND_DB, STATE_DB, clone, loadConfig, saveConfig,
+} = require('../../games/zbl/banks/settings.js');
+const { intValue } = require('../../games/zbl/common.js');
 
 const DEFAULTS = {
   multipliers: [1, 1, 2, 3],
@@ -22,13 +26,12 @@ const DEFAULTS = {
 // JSON, or a raw text when `raw` is set) under "zbl.config".
 function loadWith(stored, { raw = false } = {}) {
   const initial = stored === undefined ? {} : { 'zbl.config': raw ? stored : JSON.stringify(stored) };
-  const { ZB } = loadPage(undefined, { localStorage: memoryStorage(initial) });
-  return plain(ZB.loadConfig());
+  globalThis.localStorage = memoryStorage(initial);
+  return plain(loadConfig());
 }
 
 test('the stored keys of the game are constants in one place', () => {
-  const { ZB } = loadPage();
-  assert.deepEqual(plain(ZB.KEYS), {
+  assert.deepEqual(plain(KEYS), {
     config: 'zbl.config',
     state: 'zbl.state',
     stateSeq: 'zbl.stateSeq',
@@ -38,27 +41,25 @@ test('the stored keys of the game are constants in one place', () => {
     audio: 'zbl.audio',
     brand: 'zbl.marca',
   });
-  assert.deepEqual(plain(ZB.SOUND_DB), { name: 'zbl-sonidos', version: 1, store: 'archivos', keyPath: 'key' });
-  assert.deepEqual(plain(ZB.STATE_DB), { name: 'zbl-estado', version: 1, store: 'estado', key: 'actual' });
-  assert.ok(Object.isFrozen(ZB.KEYS));
+  assert.deepEqual(plain(SOUND_DB), { name: 'zbl-sonidos', version: 1, store: 'archivos', keyPath: 'key' });
+  assert.deepEqual(plain(STATE_DB), { name: 'zbl-estado', version: 1, store: 'estado', key: 'actual' });
+  assert.ok(Object.isFrozen(KEYS));
 });
 
 test('DEFAULT_CONFIG holds the built-in defaults and cannot be changed', () => {
-  const { ZB } = loadPage();
-  assert.deepEqual(plain(ZB.DEFAULT_CONFIG), DEFAULTS);
-  assert.throws(() => { ZB.DEFAULT_CONFIG.multipliers.push(9); });
-  assert.throws(() => { ZB.DEFAULT_CONFIG.faceoffMax = 5; });
-  assert.deepEqual(plain(ZB.DEFAULT_CONFIG), DEFAULTS);
+  assert.deepEqual(plain(DEFAULT_CONFIG), DEFAULTS);
+  assert.throws(() => { DEFAULT_CONFIG.multipliers.push(9); });
+  assert.throws(() => { DEFAULT_CONFIG.faceoffMax = 5; });
+  assert.deepEqual(plain(DEFAULT_CONFIG), DEFAULTS);
 });
 
 test('clone gives a deep copy through the JSON form', () => {
-  const { ZB } = loadPage();
   const src = { a: [1, { b: 'x' }], c: null };
-  const copy = ZB.clone(src);
+  const copy = clone(src);
   assert.deepEqual(plain(copy), src);
   copy.a[1].b = 'y';
   assert.equal(src.a[1].b, 'x');
-  assert.equal(ZB.clone(undefined), undefined);
+  assert.equal(clone(undefined), undefined);
 });
 
 test('no stored record gives the defaults, classic theme, no animated mode', () => {
@@ -69,11 +70,11 @@ test('no stored record gives the defaults, classic theme, no animated mode', () 
 });
 
 test('each load is a fresh copy of the defaults', () => {
-  const { ZB } = loadPage();
-  const a = ZB.loadConfig();
+  globalThis.localStorage = memoryStorage();
+  const a = loadConfig();
   a.multipliers.push(7);
   a.teamNames[0] = 'X';
-  assert.deepEqual(plain(ZB.loadConfig()), DEFAULTS);
+  assert.deepEqual(plain(loadConfig()), DEFAULTS);
 });
 
 test('stored text that does not parse, or is not an object, leaves the defaults', () => {
@@ -85,10 +86,10 @@ test('stored text that does not parse, or is not an object, leaves the defaults'
 test('a store that cannot be read leaves the defaults', () => {
   const store = memoryStorage();
   store.getItem = () => { throw new Error('SecurityError'); };
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  assert.deepEqual(plain(ZB.loadConfig()), DEFAULTS);
-  const none = loadPage(undefined, { globals: { localStorage: undefined } }).ZB;
-  assert.deepEqual(plain(none.loadConfig()), DEFAULTS);
+  globalThis.localStorage = store;
+  assert.deepEqual(plain(loadConfig()), DEFAULTS);
+  globalThis.localStorage = undefined;
+  assert.deepEqual(plain(loadConfig()), DEFAULTS);
 });
 
 const NORMALISED = [
@@ -168,11 +169,11 @@ test('a stored list replaces the default list whole (shallow merge)', () => {
 
 test('extra stored fields survive load and save unchanged', () => {
   const store = memoryStorage({ 'zbl.config': '{"extra":{"deep":[1,"x"]},"__proto__":"kept","fmGoal":150}' });
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  const cfg = ZB.loadConfig();
+  globalThis.localStorage = store;
+  const cfg = loadConfig();
   assert.deepEqual(plain(cfg.extra), { deep: [1, 'x'] });
-  assert.equal(Object.getPrototypeOf(cfg), Object.getPrototypeOf(ZB.DEFAULT_CONFIG));
-  ZB.saveConfig(cfg);
+  assert.equal(Object.getPrototypeOf(cfg), Object.getPrototypeOf(DEFAULT_CONFIG));
+  saveConfig(cfg);
   const saved = JSON.parse(store.getItem('zbl.config'));
   assert.deepEqual(saved.extra, { deep: [1, 'x'] });
   assert.equal(Object.getOwnPropertyDescriptor(saved, '__proto__').value, 'kept');
@@ -181,27 +182,26 @@ test('extra stored fields survive load and save unchanged', () => {
 
 test('normalisation runs in order and the record round-trips through save and load', () => {
   const store = memoryStorage();
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  const cfg = ZB.loadConfig();
+  globalThis.localStorage = store;
+  const cfg = loadConfig();
   cfg.teamNames = ['Rojos', 'Azules'];
   cfg.theme = 'halloween';
   cfg.multipliers = [1, 2];
-  ZB.saveConfig(cfg);
+  saveConfig(cfg);
   assert.equal(store.getItem('zbl.config'), JSON.stringify(cfg));
-  assert.deepEqual(plain(ZB.loadConfig()), plain(cfg));
+  assert.deepEqual(plain(loadConfig()), plain(cfg));
 });
 
 test('saveConfig stays silent when the store refuses writes', () => {
   const store = memoryStorage({}, { failWrites: true });
-  const { ZB } = loadPage(undefined, { localStorage: store });
-  assert.doesNotThrow(() => ZB.saveConfig(ZB.loadConfig()));
+  globalThis.localStorage = store;
+  assert.doesNotThrow(() => saveConfig(loadConfig()));
   assert.equal(store.getItem('zbl.config'), null);
-  const none = loadPage(undefined, { globals: { localStorage: undefined } }).ZB;
-  assert.doesNotThrow(() => none.saveConfig({}));
+  globalThis.localStorage = undefined;
+  assert.doesNotThrow(() => saveConfig({}));
 });
 
 test('intValue reads the leading integer of the text form', () => {
-  const { ZB } = loadPage();
   const cases = [[' 12ab', 12], ['-4', -4], ['+4', null], ['', null], [null, null], [3.9, 3], ['1e5', 1], [[2, 3], 2], ['-', null]];
-  for (const [v, n] of cases) assert.equal(ZB.intValue(v), n, JSON.stringify(v));
+  for (const [v, n] of cases) assert.equal(intValue(v), n, JSON.stringify(v));
 });

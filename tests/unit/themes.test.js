@@ -1,7 +1,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain } = require('./helpers/load');
+const { plain } = require('./helpers/load');
+const { DEFAULT_BANK } = require('../../games/zbl/banks/builtin.js');
+const { THEMES, theme } = require('../../games/zbl/banks/themes.js');
+const { actions, newGame } = require('../../games/zbl/rules/game.js');
 
 const NEXT = 'Preparándonos para la siguiente ronda…';
 
@@ -21,9 +24,8 @@ const EXPECTED = [
 ];
 
 test('the theme list holds the six themes in order, with every field', () => {
-  const { ZB } = loadPage();
-  assert.deepEqual(plain(ZB.THEMES), EXPECTED);
-  for (const t of ZB.THEMES) {
+  assert.deepEqual(plain(THEMES), EXPECTED);
+  for (const t of THEMES) {
     assert.equal(t.confetti.length, 6);
     for (const c of t.confetti) assert.match(c, /^#[0-9a-f]{6}$/);
     assert.equal('board' in t, t.id === 'retro', t.id);
@@ -31,25 +33,22 @@ test('the theme list holds the six themes in order, with every field', () => {
 });
 
 test('the theme list cannot be changed', () => {
-  const { ZB } = loadPage();
-  assert.throws(() => { ZB.THEMES.push({ id: 'x' }); });
-  assert.throws(() => { ZB.THEMES[0].name = 'otro'; });
-  assert.throws(() => { ZB.THEMES[1].confetti[0] = '#000000'; });
+  assert.throws(() => { THEMES.push({ id: 'x' }); });
+  assert.throws(() => { THEMES[0].name = 'otro'; });
+  assert.throws(() => { THEMES[1].confetti[0] = '#000000'; });
 });
 
 test('theme finds an entry by exact id and falls back to the classic theme', () => {
-  const { ZB } = loadPage();
-  for (const t of ZB.THEMES) assert.equal(ZB.theme(t.id), t);
+  for (const t of THEMES) assert.equal(theme(t.id), t);
   for (const id of ['', undefined, null, 'Navidad', 'navidad ', 'plaid', 0, {}]) {
-    assert.equal(ZB.theme(id).id, 'clasico', JSON.stringify(id));
+    assert.equal(theme(id).id, 'clasico', JSON.stringify(id));
   }
-  assert.equal(ZB.theme().name, 'Clásico (azul)');
+  assert.equal(theme().name, 'Clásico (azul)');
 });
 
 test('a stored or played theme id follows the list', () => {
-  const { ZB } = loadPage();
-  const s = ZB.newGame({ theme: 'retro' }, ZB.DEFAULT_BANK);
-  assert.equal(ZB.theme(s.theme).board, 'lista');
-  ZB.actions.setTheme(s, 'desconocido');
-  assert.equal(ZB.theme(s.theme).id, 'clasico');
+  const s = newGame({ theme: 'retro' }, DEFAULT_BANK);
+  assert.equal(theme(s.theme).board, 'lista');
+  actions.setTheme(s, 'desconocido');
+  assert.equal(theme(s.theme).id, 'clasico');
 });

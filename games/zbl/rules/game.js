@@ -381,8 +381,9 @@ const game = {
   time: () => ({ type: 'time' }),
 };
 
-// The one action table: the game's actions and Fast Money's.
-export const actions = Object.freeze({ ...game, ...FM_ACTION_TABLE });
+// The one action table: the game's actions and Fast Money's (left open:
+// tests add rules of their own).
+export const actions = { ...game, ...FM_ACTION_TABLE };
 export const GAME_ACTIONS = Object.freeze(Object.keys(game));
 
 // The action of that name in the table, or null.

@@ -3,10 +3,7 @@
 // their connections and every automation call, in creation order. Parameters
 // refuse what the real graph refuses (non-finite values, negative times,
 // exponential ramps to zero or below), so a bad schedule fails the test.
-const fs = require('node:fs');
-const path = require('node:path');
-const vm = require('node:vm');
-const { pureScripts, memoryStorage, ROOT } = require('./load');
+const { memoryStorage } = require('./load');
 
 class FakeParam {
   constructor(value) {
@@ -166,21 +163,30 @@ function fakeTimers() {
   return t;
 }
 
-// The page's pure scripts and then its audio scripts, in the page's order,
-// in one vm context. Without an AudioContext among `globals` the page's own
-// ZB.Sound is the silent engine.
-function loadAudio({ page = 'games/zbl/control.html', localStorage = memoryStorage(), globals = {} } = {}) {
-  const abs = path.resolve(ROOT, page);
-  const html = fs.readFileSync(abs, 'utf8');
-  const audio = [];
-  const re = /<script\b[^>]*\bsrc\s*=\s*"(audio\/[^"]+)"[^>]*>/gi;
-  let m;
-  while ((m = re.exec(html))) audio.push(path.resolve(path.dirname(abs), m[1]));
-  const pure = pureScripts(abs);
-  const files = [...pure, ...audio.filter((f) => !pure.includes(f))];
-  const context = vm.createContext({ localStorage, console, ...globals });
-  for (const file of files) vm.runInContext(fs.readFileSync(file, 'utf8'), context, { filename: file });
-  return { ZB: context.ZB, context, localStorage, files };
+// The panel's own engine (audio/sound.js), made when its module first loads:
+// it reads the page's localStorage then, so `localStorage` stands in for it
+// during that load only. Modules load once per process, so the first call
+// decides the storage; a later call with another storage fails rather than
+// hand back an engine that never read it. Node has no AudioContext: it is
+// the silent engine.
+let pageEngine = null;
+function pageSound({ localStorage = memoryStorage() } = {}) {
+  if (pageEngine) {
+    if (arguments.length && pageEngine.storage !== localStorage) {
+      throw new Error('the page engine is made once per process, with its first storage');
+    }
+    return pageEngine.Sound;
+  }
+  const saved = Object.getOwnPropertyDescriptor(globalThis, 'localStorage');
+  globalThis.localStorage = localStorage;
+  try {
+    const { Sound } = require('../../../games/zbl/audio/sound.js');
+    pageEngine = { Sound, storage: localStorage };
+  } finally {
+    if (saved) Object.defineProperty(globalThis, 'localStorage', saved);
+    else delete globalThis.localStorage;
+  }
+  return pageEngine.Sound;
 }
 
 // --- reading voices back out of the graph -----------------------------------
@@ -241,4 +247,4 @@ function voices(ctx, from = 0) {
   });
 }
 
-module.exports = { FakeAudioContext, FakeParam, FakeBuffer, fakeTimers, loadAudio, voices, readEnvelope, memoryStorage, round };
+module.exports = { FakeAudioContext, FakeParam, FakeBuffer, fakeTimers, pageSound, voices, readEnvelope, memoryStorage, round };

@@ -1,10 +1,8 @@
 'use strict';
-// Loads a page's pure-logic scripts into a fresh vm context, the way the page
-// would: same files, same order, one shared global. The context offers a
-// localStorage and nothing of the DOM, so a script that touches the DOM fails.
-const fs = require('node:fs');
+// What the unit tests share around the page modules they import: the
+// project root, a stand-in for the browser's localStorage, the JSON form of
+// a result, a host without TextDecoder and the modules' import arrows.
 const path = require('node:path');
-const vm = require('node:vm');
 
 const ROOT = path.resolve(__dirname, '..', '..', '..');
 
@@ -29,34 +27,28 @@ function memoryStorage(initial = {}, { failWrites = false } = {}) {
   };
 }
 
-// The script sources of `page` marked data-pure, in document order.
-function pureScripts(page) {
-  const html = fs.readFileSync(page, 'utf8');
-  const out = [];
-  const re = /<script\b([^>]*)>/gi;
-  let m;
-  while ((m = re.exec(html))) {
-    const attrs = m[1];
-    const src = /\bsrc\s*=\s*"([^"]+)"/i.exec(attrs);
-    if (src && /\bdata-pure\b/i.test(attrs)) out.push(path.resolve(path.dirname(page), src[1]));
-  }
-  return out;
-}
-
-// Returns { ZB, context, localStorage }. `page` is relative to the project root.
-function loadPage(page = 'games/zbl/control.html', { localStorage = memoryStorage(), globals = {} } = {}) {
-  const abs = path.resolve(ROOT, page);
-  const context = vm.createContext({ localStorage, console, ...globals });
-  for (const file of pureScripts(abs)) {
-    vm.runInContext(fs.readFileSync(file, 'utf8'), context, { filename: file });
-  }
-  return { ZB: context.ZB, context, localStorage };
-}
-
-// Objects made inside the vm context have that context's prototypes, so
-// deepStrictEqual against a literal fails; compare their JSON form instead.
+// The JSON form of a value: what the tests compare.
 function plain(value) {
   return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
 }
 
-module.exports = { loadPage, pureScripts, memoryStorage, plain, ROOT };
+// Runs `fn` while the host has no TextDecoder. The CSV module looks for one
+// once, at its first file: a first decode made here keeps that module on its
+// written-out decoder, the one a host without TextDecoder uses.
+function withoutTextDecoder(fn) {
+  const saved = Object.getOwnPropertyDescriptor(globalThis, 'TextDecoder');
+  delete globalThis.TextDecoder;
+  try {
+    return fn();
+  } finally {
+    Object.defineProperty(globalThis, 'TextDecoder', saved);
+  }
+}
+
+// The page code's file-level import arrows, as "from → to" paths from the root.
+function importArrows() {
+  const { graph } = require('../../../scripts/import-graph.js');
+  return graph().edges.map(([from, to]) => path.relative(ROOT, from) + ' → ' + path.relative(ROOT, to));
+}
+
+module.exports = { memoryStorage, plain, withoutTextDecoder, importArrows, ROOT };
