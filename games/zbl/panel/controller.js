@@ -375,7 +375,8 @@ export function startPanel(win, doc, store, parts = {}) {
   api.onRenderAudio(createAudioCard(doc, pick(audioOps, ['Sound', 'musicMode', 'setMusicMode', 'setVolume'])).render);
   wirePanelKeys(win, doc, api, ui);
   startPart('panel/fmview.js', () => FmPanel.wire({
-    ...pick(api, ['act', 'state', 'fmBank', 'confirm', 'Sound', 'onRender', 'onUndo']),
+    // can, canUndo and fm: the view asks the controls table's Fast Money rows whether they are enabled
+    ...pick(api, ['act', 'state', 'can', 'canUndo', 'fm', 'fmBank', 'confirm', 'Sound', 'onRender', 'onUndo']),
   }));
   for (const [key, uses] of Object.entries(DIALOG_USES)) {
     const part = dialogs[key];
