@@ -86,8 +86,9 @@ function probe() {
   }
 
   async function render({ steps, seconds, sr, win, spectrum, seed, volume, unlocked = true }) {
+    const { createSound } = await import('/games/zbl/audio/engine.js');
     const ctx = new OfflineAudioContext(2, Math.round(seconds * sr), sr);
-    const S = ZB.createSound({ context: ctx, storage: null, random: seed === undefined ? Math.random : seeded(seed) });
+    const S = createSound({ context: ctx, storage: null, random: seed === undefined ? Math.random : seeded(seed) });
     if (volume !== undefined) S.setVolume(volume);
     if (unlocked) S.unlock();
     const run = (s) => {
@@ -131,7 +132,7 @@ async function open(page) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.addInitScript(probe);
   await page.goto(PANEL);
-  await page.waitForFunction(() => window.ZB && window.ZB.createSound && window.ZB.Sound);
+  await page.waitForFunction(() => window.zblTest && window.zblTest.sound);
   return errors;
 }
 
@@ -159,7 +160,7 @@ test.describe('every cue, rendered offline', () => {
   test.describe.configure({ mode: 'parallel' });
   test('the cases cover the 29 effect cues', async ({ page }) => {
     await open(page);
-    const names = await page.evaluate(() => Object.keys(ZB.Sound.kit.SFX));
+    const names = await page.evaluate(() => Object.keys(window.zblTest.sound.kit.SFX));
     expect([...new Set(CASES.map((c) => c[0]))].sort()).toEqual([...names].sort());
   });
 
@@ -187,7 +188,7 @@ test.describe('every cue, rendered offline', () => {
 
 test('all 29 cues at once at full volume stay below full scale', async ({ page }) => {
   await open(page);
-  const cues = await page.evaluate(() => Object.keys(ZB.Sound.kit.SFX));
+  const cues = await page.evaluate(() => Object.keys(window.zblTest.sound.kit.SFX));
   const r = await render(page, { volume: 1, seconds: 4, steps: cues.map((c) => ({ play: [c, c === 'revelar' ? true : 3] })) });
   expect(r.nan).toBe(0);
   expect(r.peak).toBeGreaterThan(0.5);
@@ -213,7 +214,7 @@ test('a triple round plays its fanfare four semitones above a single one', async
 test('before unlocking nothing sounds and nothing fails; after it the next cue sounds', async ({ page }) => {
   const errors = await open(page);
   const before = await page.evaluate(() => {
-    const S = ZB.Sound;
+    const S = window.zblTest.sound;
     const out = { unlocked: S.unlocked(), volume: S.get('volume') };
     for (const cue of ['revelar', 'strike', 'ronda', 'nope']) S.play(cue, 1);
     S.stopEffects();
@@ -231,25 +232,25 @@ test('before unlocking nothing sounds and nothing fails; after it the next cue s
   expect(Math.max(...late.peaks.slice(windowAt(0.5)))).toBeGreaterThan(-10);
 
   // the live engine: one context, made by the unlock
-  await page.evaluate(() => ZB.Sound.unlock());
-  await expect.poll(() => page.evaluate(() => ZB.Sound.unlocked())).toBe(true);
+  await page.evaluate(() => window.zblTest.sound.unlock());
+  await expect.poll(() => page.evaluate(() => window.zblTest.sound.unlocked())).toBe(true);
   expect(await page.evaluate(() => {
-    ZB.Sound.play('revelar', true);
-    ZB.Sound.unlock();
-    return [window.__contexts, ZB.Sound.get('volume')];
+    window.zblTest.sound.play('revelar', true);
+    window.zblTest.sound.unlock();
+    return [window.__contexts, window.zblTest.sound.get('volume')];
   })).toEqual([1, 0.5]);
   expect(errors).toEqual([]);
 });
 
 test('the panel unlocks the engine on the first press, which then plays its cues', async ({ page }) => {
   const errors = await open(page);
-  await page.waitForFunction(() => window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest.panel);
   await page.bringToFront();
-  expect(await page.evaluate(() => ZB.Sound.unlocked())).toBe(false);
+  expect(await page.evaluate(() => window.zblTest.sound.unlocked())).toBe(false);
   await page.mouse.click(5, 5);
-  await expect.poll(() => page.evaluate(() => ZB.Sound.unlocked())).toBe(true);
+  await expect.poll(() => page.evaluate(() => window.zblTest.sound.unlocked())).toBe(true);
   expect(await page.evaluate(() => window.__contexts)).toBe(1);
-  await page.evaluate(() => ZB.Panel.mainAction());
+  await page.evaluate(() => window.zblTest.panel.mainAction());
   await page.keyboard.press('Digit1');
   await page.waitForTimeout(500);
   expect(errors).toEqual([]);

@@ -62,20 +62,20 @@ async function open(page) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.addInitScript(init);
   await page.goto(PANEL);
-  await page.waitForFunction(() => window.ZB && window.ZB.Sound && window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest && window.zblTest.sound);
   return errors;
 }
 
 async function unlock(page) {
-  await page.evaluate(() => window.ZB.Sound.unlock());
-  await page.waitForFunction(() => window.ZB.Sound.unlocked());
+  await page.evaluate(() => window.zblTest.sound.unlock());
+  await page.waitForFunction(() => window.zblTest.sound.unlocked());
 }
 
 // upload(id, scope, bytes | 'text', name) → true or the refusal's message
 const upload = (page, id, scope, bytes, name) => page.evaluate(async ([i, s, b, n]) => {
   const f = b === 'text' ? new File(['esto no es audio, solo texto'], n, { type: 'audio/mpeg' }) : window.__wav(b, n);
   try {
-    return await window.ZB.Sound.upload(i, s, f);
+    return await window.zblTest.sound.upload(i, s, f);
   } catch (e) {
     return e.message;
   }
@@ -92,9 +92,9 @@ test('uploads: exactly 20 MB is taken, a byte more, a text named .mp3 and an unk
     expect(await upload(page, id, scope, bytes, name), name).toBe(message);
   }
   expect(await page.evaluate(() => window.__stored())).toEqual([]);
-  expect(await page.evaluate(() => window.ZB.Sound.uploadsList())).toEqual([]);
+  expect(await page.evaluate(() => window.zblTest.sound.uploadsList())).toEqual([]);
   expect(await upload(page, 'strike', '*', MAX, 'justo.wav')).toBe(true);
-  expect(await page.evaluate(() => window.ZB.Sound.uploadsList()))
+  expect(await page.evaluate(() => window.zblTest.sound.uploadsList()))
     .toEqual([{ key: '*/strike', id: 'strike', scope: '*', name: 'justo.wav', size: MAX }]);
   expect(await page.evaluate(() => window.__stored())).toEqual(['*/strike']);
   expect(errors).toEqual([]);
@@ -105,9 +105,9 @@ test('uploads persist across a restart and count per theme; the theme upload win
   expect(await upload(page, 'strike', '*', 20000, 'todos.wav')).toBe(true);
   expect(await upload(page, 'strike', 'halloween', 20000, 'bruja.wav')).toBe(true);
   await page.reload();
-  await page.waitForFunction(() => window.ZB.Sound && window.ZB.Sound.uploadsList().length === 2);
+  await page.waitForFunction(() => window.zblTest && window.zblTest.sound && window.zblTest.sound.uploadsList().length === 2);
   const seen = await page.evaluate(() => ['halloween', 'navidad'].map((t) => {
-    const S = window.ZB.Sound;
+    const S = window.zblTest.sound;
     S.setTheme(t);
     return [t, S.uploadedCount(), S.sourceOf('strike')];
   }));
@@ -117,7 +117,7 @@ test('uploads persist across a restart and count per theme; the theme upload win
   ]);
   // the audio card's note, under the game's own (classic) theme
   await expect(page.locator('#replacedNote')).toHaveText('1 sonido(s) propio(s) subidos desde Personalizar.');
-  expect(await page.evaluate(() => window.ZB.Sound.removeUpload('strike', 'halloween'))).toBe(true);
+  expect(await page.evaluate(() => window.zblTest.sound.removeUpload('strike', 'halloween'))).toBe(true);
   expect(await page.evaluate(() => window.__stored())).toEqual(['*/strike']);
   expect(errors).toEqual([]);
 });
@@ -125,10 +125,10 @@ test('uploads persist across a restart and count per theme; the theme upload win
 test('uploading especificar ends its alias: it plays the upload while REPETIDA keeps its own sound', async ({ page }) => {
   const errors = await open(page);
   await unlock(page);
-  expect(await page.evaluate(() => window.ZB.Sound.sourceOf('especificar'))).toEqual({ kind: 'igual', scope: null, name: null, of: 'repetida' });
+  expect(await page.evaluate(() => window.zblTest.sound.sourceOf('especificar'))).toEqual({ kind: 'igual', scope: null, name: null, of: 'repetida' });
   expect(await upload(page, 'especificar', '*', 40000, 'duda.wav')).toBe(true);
   const played = await page.evaluate(() => {
-    const S = window.ZB.Sound;
+    const S = window.zblTest.sound;
     S.play('especificar');
     const one = window.__played.length;
     S.play('repetida');
@@ -146,14 +146,14 @@ test('removing the upload of the music that plays crossfades back to the synthes
   await page.addInitScript(() => localStorage.setItem('zbl.musicMode', 'fondo'));
   const errors = await open(page);
   await unlock(page);
-  await expect.poll(() => page.evaluate(() => window.ZB.Sound.playing() && window.ZB.Sound.playing().key)).toBe('normal');
+  await expect.poll(() => page.evaluate(() => window.zblTest.sound.playing() && window.zblTest.sound.playing().key)).toBe('normal');
   expect(await upload(page, 'musica-fondo', '*', 400000, 'fondo.wav')).toBe(true);
-  expect(await page.evaluate(() => window.ZB.Sound.playing().key)).toMatch(/^file:blob:/);
+  expect(await page.evaluate(() => window.zblTest.sound.playing().key)).toMatch(/^file:blob:/);
   const el = await page.evaluateHandle(() => window.__played[window.__played.length - 1]);
   expect(await el.evaluate((e) => e.loop)).toBe(true);
   await expect.poll(() => el.evaluate((e) => e.volume), { timeout: 3000 }).toBeCloseTo(0.64, 5);
-  expect(await page.evaluate(() => window.ZB.Sound.removeUpload('musica-fondo', '*'))).toBe(true);
-  expect(await page.evaluate(() => window.ZB.Sound.playing().key)).toBe('normal');
+  expect(await page.evaluate(() => window.zblTest.sound.removeUpload('musica-fondo', '*'))).toBe(true);
+  expect(await page.evaluate(() => window.zblTest.sound.playing().key)).toBe('normal');
   const mid = await el.evaluate((e) => new Promise((r) => setTimeout(() => r([e.volume, e.paused]), 300)));
   expect(mid[0]).toBeGreaterThan(0);
   expect(mid[0]).toBeLessThan(0.64);
@@ -182,14 +182,14 @@ test('folder files: the common folder at start, a theme folder at its first swit
   }
   await page.route('**/games/zbl/sonidos/cara.mp3', (route) => route.fulfill({ body: 'ruido', contentType: 'audio/mpeg' }));
   const errors = await open(page);
-  await page.waitForFunction(() => window.ZB.Sound.replaced().length === 1);
+  await page.waitForFunction(() => window.zblTest.sound.replaced().length === 1);
   await expect.poll(() => asked.filter((n) => !n.includes('/')).length, { timeout: 15000 }).toBe(34 * 4 - 2);
   expect(asked.filter((n) => n.startsWith('strike.'))).toEqual(['strike.mp3', 'strike.wav']);
   await expect(page.locator('#replacedNote')).toHaveText('Usando archivos de sonidos/: strike.');
-  expect(await page.evaluate(() => window.ZB.Sound.sourceOf('cara').kind)).toBe('generado');
+  expect(await page.evaluate(() => window.zblTest.sound.sourceOf('cara').kind)).toBe('generado');
   // the panel sets the theme of its game every second: asked again at each look
   const underNavidad = () => page.evaluate(() => {
-    const S = window.ZB.Sound;
+    const S = window.zblTest.sound;
     S.setTheme('navidad');
     return [S.replaced(), S.sourceOf('revelar')];
   });
@@ -198,7 +198,7 @@ test('folder files: the common folder at start, a theme folder at its first swit
   expect(asked.filter((n) => n.startsWith('navidad/revelar.'))).toEqual(['navidad/revelar.mp3', 'navidad/revelar.wav', 'navidad/revelar.ogg']);
   await unlock(page);
   expect(await page.evaluate(() => {
-    window.ZB.Sound.play('strike');
+    window.zblTest.sound.play('strike');
     return window.__played.map((e) => e.src.slice(0, 5));
   })).toEqual(['blob:']);
   expect(errors).toEqual([]);
@@ -211,7 +211,7 @@ test('a played file sounds at the master volume × 0.9, measured from the elemen
   const tone = 8000 / 32768; // the WAV's peak
   for (const volume of [0.8, 0.5]) {
     const peak = await page.evaluate(async (v) => {
-      const S = window.ZB.Sound;
+      const S = window.zblTest.sound;
       S.setVolume(v);
       S.play('strike');
       const el = window.__played[window.__played.length - 1];
@@ -247,7 +247,7 @@ test('the store is held by no one between operations; an aborted write or a stor
       return req;
     };
     try {
-      return await window.ZB.Sound.upload('cara', '*', window.__wav(20000, 'dos.wav'));
+      return await window.zblTest.sound.upload('cara', '*', window.__wav(20000, 'dos.wav'));
     } catch (e) {
       return e.message;
     } finally {
@@ -256,7 +256,7 @@ test('the store is held by no one between operations; an aborted write or a stor
   });
   expect(aborted).toBe('Error al guardar');
   expect(await page.evaluate(() => window.__stored())).toEqual(['*/strike']);
-  expect(await page.evaluate(() => window.ZB.Sound.uploadsList().map((u) => u.key))).toEqual(['*/strike']);
+  expect(await page.evaluate(() => window.zblTest.sound.uploadsList().map((u) => u.key))).toEqual(['*/strike']);
   // a newer version opens at once, so no connection was left open; after it
   // the game's version 1 no longer opens
   const upgraded = await page.evaluate(() => new Promise((resolve) => {
@@ -269,8 +269,8 @@ test('the store is held by no one between operations; an aborted write or a stor
   }));
   expect(upgraded).toBe('open');
   expect(await upload(page, 'cara', '*', 20000, 'tres.wav')).toBe('No se pudo abrir el almacén de sonidos');
-  expect(await page.evaluate(() => window.ZB.Sound.removeUpload('strike', '*').catch((e) => e.message)))
+  expect(await page.evaluate(() => window.zblTest.sound.removeUpload('strike', '*').catch((e) => e.message)))
     .toBe('No se pudo abrir el almacén de sonidos');
-  expect(await page.evaluate(() => window.ZB.Sound.uploadsList().map((u) => u.key))).toEqual(['*/strike']);
+  expect(await page.evaluate(() => window.zblTest.sound.uploadsList().map((u) => u.key))).toEqual(['*/strike']);
   expect(errors).toEqual([]);
 });

@@ -13,7 +13,7 @@ async function open(page) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.addInitScript(musicProbe);
   await page.goto(PANEL);
-  await page.waitForFunction(() => window.ZB && window.ZB.Sound && window.__music);
+  await page.waitForFunction(() => window.zblTest && window.zblTest.sound && window.__music);
   return errors;
 }
 const render = (page, opts) => page.evaluate((o) => window.__music.render(o), { sr: 48000, win: WIN, ...opts });
@@ -105,7 +105,7 @@ test.describe('the Música select', () => {
 
   test('offers the seven modes, stores the choice as plain text and hands the keys back', async ({ page }) => {
     const errors = await open(page);
-    await page.waitForFunction(() => window.ZB.Panel);
+    await page.waitForFunction(() => window.zblTest.panel);
     const sel = page.locator('#musicMode');
     await expect(sel).toBeVisible();
     expect(await sel.locator('option').allTextContents()).toEqual(LABELS);
@@ -113,26 +113,29 @@ test.describe('the Música select', () => {
     await expect(sel).toHaveValue('auto');
 
     // automatic: what the game in play asks for
-    const auto = await page.evaluate(() => ZB.musicCue(ZB.Panel.state(), 'auto'));
+    const auto = await page.evaluate(async () => {
+      const { musicCue } = await import('/games/zbl/audio/musiccue.js');
+      return musicCue(window.zblTest.panel.state(), 'auto');
+    });
     await page.mouse.click(5, 5); // unlocks the sound
-    await expect.poll(() => page.evaluate(() => ZB.Sound.playing() && ZB.Sound.playing().cue)).toBe(auto);
+    await expect.poll(() => page.evaluate(() => window.zblTest.sound.playing() && window.zblTest.sound.playing().cue)).toBe(auto);
     await sel.selectOption('suspenso');
     expect(await page.evaluate(() => localStorage.getItem('zbl.musicMode'))).toBe('suspenso');
-    await expect.poll(() => page.evaluate(() => ZB.Sound.playing() && ZB.Sound.playing().cue)).toBe('suspenso');
+    await expect.poll(() => page.evaluate(() => window.zblTest.sound.playing() && window.zblTest.sound.playing().cue)).toBe('suspenso');
     expect(await page.evaluate(() => document.activeElement && document.activeElement.id)).not.toBe('musicMode');
     await sel.selectOption('off');
-    await expect.poll(() => page.evaluate(() => ZB.Sound.playing())).toBe(null);
+    await expect.poll(() => page.evaluate(() => window.zblTest.sound.playing())).toBe(null);
     await sel.selectOption('auto');
-    await expect.poll(() => page.evaluate(() => ZB.Sound.playing() && ZB.Sound.playing().cue)).toBe(auto);
+    await expect.poll(() => page.evaluate(() => window.zblTest.sound.playing() && window.zblTest.sound.playing().cue)).toBe(auto);
     // MÚSICA OFF silences whatever the mode
     await page.click('#btnMusic');
-    await expect.poll(() => page.evaluate(() => ZB.Sound.playing())).toBe(null);
+    await expect.poll(() => page.evaluate(() => window.zblTest.sound.playing())).toBe(null);
     await page.click('#btnMusic');
-    await expect.poll(() => page.evaluate(() => ZB.Sound.playing() && ZB.Sound.playing().cue)).toBe(auto);
+    await expect.poll(() => page.evaluate(() => window.zblTest.sound.playing() && window.zblTest.sound.playing().cue)).toBe(auto);
 
     await sel.selectOption('espera');
     await page.reload();
-    await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+    await page.waitForFunction(() => window.zblTest);
     await expect(page.locator('#musicMode')).toHaveValue('espera');
     expect(errors).toEqual([]);
   });
@@ -142,9 +145,9 @@ test.describe('the Música select', () => {
     for (const stored of ['bogus', 'AUTO', '{"x":1}', 'constructor']) {
       await page.evaluate((v) => localStorage.setItem('zbl.musicMode', v), stored);
       await page.reload();
-      await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+      await page.waitForFunction(() => window.zblTest);
       await expect(page.locator('#musicMode')).toHaveValue('auto');
-      expect(await page.evaluate(() => ZB.Panel.musicMode())).toBe('auto');
+      expect(await page.evaluate(() => window.zblTest.panel.musicMode())).toBe('auto');
     }
     expect(errors).toEqual([]);
   });

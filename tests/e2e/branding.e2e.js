@@ -114,10 +114,10 @@ test('the window opens from the header, every change applies at once, "Listo" cl
   });
   await expect.poll(() => bc.evaluate(() => document.getElementById('logoTop').naturalWidth)).toBeGreaterThan(0);
   await shot(bc, 'incluido');
-  await page.evaluate(() => window.ZB.Panel.act('setWaiting', true));
+  await page.evaluate(() => window.zblTest.panel.act('setWaiting', true));
   await expect(bc.locator('#waiting')).not.toHaveClass(/\boff\b/);
   await shot(bc, 'incluido-espera');
-  await page.evaluate(() => window.ZB.Panel.act('setWaiting', false));
+  await page.evaluate(() => window.zblTest.panel.act('setWaiting', false));
   await page.screenshot({ path: path.join(OUT, 'ventana.png'), animations: 'disabled' });
 
   // the game's own logo
@@ -215,7 +215,7 @@ test('a file that is not an image, or is empty, gives its message and stores not
 test('sound rows follow the engine: source, listen, upload per scope, remove', async ({ page }) => {
   await openPanel(page);
   await page.evaluate(() => {
-    const P = window.ZB.Panel;
+    const P = window.zblTest.panel;
     P.chooseTheme('navidad');
     // a stand-in for the engine's upload interface
     const ups = [];
@@ -301,7 +301,7 @@ test('with the game\'s own engine a sound is uploaded and removed', async ({ pag
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto('/games/zbl/control.html');
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest);
   await openWindow(page);
   const row = page.locator('.snd-row[data-cue="strike"]');
   await expect(row.locator('.snd-up')).toBeEnabled();

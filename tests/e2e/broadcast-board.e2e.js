@@ -234,7 +234,7 @@ test.describe('broadcast board', () => {
       ['startRound'], ['reveal', 2], ['play', 'B'], ['reveal', 1], ['strike'], ['toggleQuestion']]);
     await rig.act('reveal', 4);
     await rig.act('strike');
-    await bc.waitForFunction(() => Object.keys(ZB.bc.tweens).length === 0 && ZB.bc.timers.length === 0);
+    await bc.waitForFunction(() => Object.keys(window.zblTest.B.tweens).length === 0 && window.zblTest.B.timers.length === 0);
     const before = await snapshot(bc);
 
     await bc.reload();

@@ -73,7 +73,7 @@ test.describe('broadcast drawing', () => {
     await rig.start({}, [['fmStart', { set: 0, team: 'A' }]]);
     for (const v of VALUES) {
       // the counter itself, as the Fast Money layer calls it for its total
-      await bc.evaluate((n) => ZB.bc.num('fmTot', ZB.bc.el.fmTotalV, n, true), v);
+      await bc.evaluate((n) => window.zblTest.num('fmTot', window.zblTest.B.el.fmTotalV, n, true), v);
       const got = await bc.evaluate(measure, ['fmTotalV', '#fmTotal']);
       expect(got.text).toBe(String(v));
       expect(got.inside, 'total ' + v + ' inside its bar').toBe(true);
@@ -86,12 +86,12 @@ test.describe('broadcast drawing', () => {
     await rig.start({}, [['startRound'], ['reveal', 1], ['play', 'A']]);
     await rig.act('reveal', 2);
     await bc.clock.runFor(200);
-    const mid = await bc.evaluate(() => ({ shown: Number(ZB.bc.el.poolValue.textContent), halo: ZB.bc.el.poolValue.dataset.halo }));
+    const mid = await bc.evaluate(() => ({ shown: Number(window.zblTest.B.el.poolValue.textContent), halo: window.zblTest.B.el.poolValue.dataset.halo }));
     expect(mid.shown).toBeGreaterThan(50);
     expect(mid.shown).toBeLessThan(90);
     expect(mid.halo).toBe('90');
     await bc.clock.runFor(1000);
-    expect(await bc.evaluate(() => [ZB.bc.el.poolValue.textContent, ZB.bc.el.poolValue.dataset.halo])).toEqual(['90', '90']);
+    expect(await bc.evaluate(() => [window.zblTest.B.el.poolValue.textContent, window.zblTest.B.el.poolValue.dataset.halo])).toEqual(['90', '90']);
   });
 
   const SCREENS = [

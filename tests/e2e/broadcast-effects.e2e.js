@@ -323,15 +323,15 @@ test.describe('broadcast effects', () => {
   test('confetti: only for a winner, 200 pieces in the theme\'s colours, one frame loop, gone with the final screen', async ({ context }) => {
     const { rig, bc } = await setup(context);
     const conf = () => bc.evaluate(() => {
-      const c = ZB.bc.confetti;
+      const c = window.zblTest.confetti;
       return { running: c.running(), n: c.parts.length, colours: [...new Set(c.parts.map((p) => p.c))].sort(),
         above: c.parts.every((p) => p.y >= -1100 && p.y < 0) };
     });
     // how many frames' worth each piece falls in `ms` (all alike with one loop)
     const frames = async (ms) => {
-      const before = await bc.evaluate(() => ZB.bc.confetti.parts.map((p) => [p.y, p.vy]));
+      const before = await bc.evaluate(() => window.zblTest.confetti.parts.map((p) => [p.y, p.vy]));
       await bc.clock.runFor(ms);
-      const after = await bc.evaluate(() => ZB.bc.confetti.parts.map((p) => p.y));
+      const after = await bc.evaluate(() => window.zblTest.confetti.parts.map((p) => p.y));
       const k = new Set(before.filter(([y], i) => after[i] > y && after[i] < 1100 && y > -1100)
         .map(([y, vy], i) => Math.round((after[i] - y) / vy)));
       return [...k];
@@ -354,13 +354,13 @@ test.describe('broadcast effects', () => {
         expect(await painted(), c.name + ': nothing drawn').toBe(false);
         continue;
       }
-      const palette = await bc.evaluate((t) => ZB.theme(t).confetti, c.theme);
+      const palette = await bc.evaluate(async (t) => (await import('/games/zbl/banks/themes.js')).theme(t).confetti, c.theme);
       expect([got.n, got.above], c.name).toEqual([200, true]);
       expect(palette, c.name + ': theme colours').toEqual(expect.arrayContaining(got.colours));
       const one = await frames(160);
       expect(one.length, c.name + ': all pieces fall alike').toBe(1);
       // a second start (a new final screen) makes new pieces, not a second loop
-      await bc.evaluate(() => ZB.bc.confetti.start());
+      await bc.evaluate(() => window.zblTest.confetti.start());
       expect(await frames(160), c.name + ': one loop').toEqual(one);
       expect(await painted(), c.name + ': drawn').toBe(true);
       if (c.pic) {

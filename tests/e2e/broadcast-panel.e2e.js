@@ -6,7 +6,7 @@ const { test, expect } = require('@playwright/test');
 test('the broadcast follows the control panel', async ({ context }) => {
   const panel = await context.newPage();
   await panel.goto('/games/zbl/control.html');
-  await panel.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await panel.waitForFunction(() => window.zblTest);
   const bc = await context.newPage();
   await bc.goto('/games/zbl/broadcast.html');
   // A fresh game starts behind the waiting screen.

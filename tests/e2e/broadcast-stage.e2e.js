@@ -18,7 +18,7 @@ test.describe('broadcast stage', () => {
       await bc.setViewportSize({ width: c.w, height: c.h });
       const seen = () => bc.evaluate(() => {
         const r = document.getElementById('stage').getBoundingClientRect();
-        return { scale: Math.round(ZB.bc.scale * 1e4) / 1e4, x: Math.round(r.x), y: Math.round(r.y),
+        return { scale: Math.round(window.zblTest.B.scale * 1e4) / 1e4, x: Math.round(r.x), y: Math.round(r.y),
           width: Math.round(r.width), height: Math.round(r.height) };
       });
       await expect.poll(seen, { message: `${c.w}×${c.h}` }).toEqual({ scale: c.scale, ...c.box });

@@ -64,7 +64,7 @@ test.describe('visual themes', () => {
       expect(got.icons.map((i) => /\/img\/temas\/.+\.png/.test(i)), id).toEqual([icons, icons, icons, icons]);
       expect(got.wText, id).toBe('Preparándonos para la siguiente ronda…');
 
-      expect(await bc.evaluate(() => ZB.bc.confettiColors()), id).toEqual(await bc.evaluate((t) => ZB.theme(t).confetti, id));
+      expect(await bc.evaluate(() => window.zblTest.confettiColors()), id).toEqual(await bc.evaluate(async (t) => (await import('/games/zbl/banks/themes.js')).theme(t).confetti, id));
 
       await rig.resetTo([['strike'], ['strike'], ['strike']]);
       await expect(bc.locator('#stage')).toHaveClass(/theme-steal/);
@@ -84,7 +84,7 @@ test.describe('visual themes', () => {
       await rig.start({ teams: TEAMS, theme: id }, ROUND);
       const got = await look(bc);
       expect([got.theme, got.board, hex(got.acc), got.icons.join('')], String(id)).toEqual(['clasico', 'tablero', '#1f8bff', '']);
-      expect(await bc.evaluate(() => ZB.bc.confettiColors()), String(id)).toEqual(await bc.evaluate(() => ZB.THEMES[0].confetti));
+      expect(await bc.evaluate(() => window.zblTest.confettiColors()), String(id)).toEqual(await bc.evaluate(async () => (await import('/games/zbl/banks/themes.js')).THEMES[0].confetti));
     }
   });
 

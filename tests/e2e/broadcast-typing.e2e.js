@@ -124,7 +124,7 @@ test.describe('list board typing', () => {
       + (t.classList.contains('typing') || t.querySelector('.cursor') ? ' typing' : '')));
     const mid = await rows();
     expect(mid.filter((r) => r.endsWith(' typing'))).toHaveLength(2);
-    const whole = await bc.evaluate(() => ZB.bc.tiles.map((t) => (t.classList.contains('shown') ? '+' : '-') + t.t + '|' + t.p));
+    const whole = await bc.evaluate(() => window.zblTest.B.tiles.map((t) => (t.classList.contains('shown') ? '+' : '-') + t.t + '|' + t.p));
     for (const theme of ['clasico', 'retro', 'navidad', 'retro']) {
       await rig.panelDo((r, t) => { r.state.theme = t; r.send(null, false); }, theme);
       expect(await rows(), theme).toEqual(whole);

@@ -6,8 +6,8 @@
 const { test, expect } = require('@playwright/test');
 const { openPanel, state, act, winRound, expectToast } = require('./helpers/panel-helpers');
 
-const bank = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.ZB.Panel.bank())));
-const fmBank = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.ZB.Panel.fmBank())));
+const bank = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.zblTest.panel.bank())));
+const fmBank = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.zblTest.panel.fmBank())));
 
 const row = (page, i) => page.locator('#edAns .ed-row').nth(i);
 const items = (page) => page.locator('#edList .ed-item');
@@ -27,7 +27,7 @@ async function expectMessage(page, text) {
 // Face-off of round 2 of game 1, with answer 2 on the board.
 async function faceoffRound2(page) {
   await winRound(page, 'A');
-  await page.evaluate(() => window.ZB.Panel.mainAction());
+  await page.evaluate(() => window.zblTest.panel.mainAction());
   await act(page, 'reveal', 2);
 }
 
@@ -86,7 +86,7 @@ test('a typo of the question in play: the board text changes at once without a f
   const bc = await context.newPage();
   await bc.goto('/games/zbl/broadcast.html');
   await page.bringToFront();
-  await page.evaluate(() => window.ZB.Panel.mainAction());
+  await page.evaluate(() => window.zblTest.panel.mainAction());
   await act(page, 'reveal', 3);
   await act(page, 'play', 'A');
   await act(page, 'reveal', 1);
@@ -157,7 +157,7 @@ test('a question not in play saved out of order is stored sorted, and the form s
   await expectToast(page, 'Pregunta guardada');
   expect((await bank(page))[0].rounds[2].a).toEqual([['Zapatos', 70], ['Ropa', 40], ['Documentos', 30], ['Cargador', 20], ['Maleta', 5]]);
   expect(await page.locator('#edAns .ed-t').evaluateAll((l) => l.map((i) => i.value))).toEqual(['Zapatos', 'Ropa', 'Documentos', 'Cargador', 'Maleta']);
-  expect(await page.evaluate(() => window.ZB.Panel.bankInfo().custom)).toBe(true);
+  expect(await page.evaluate(() => window.zblTest.panel.bankInfo().custom)).toBe(true);
   // the form was reloaded: leaving asks nothing
   await items(page).nth(0).click();
   await expect(page.locator('#confirmDlg')).toBeHidden();
@@ -194,7 +194,7 @@ test('Fast Money tab during a final: the set in play, its five questions EN JUEG
   })();
   await page.evaluate((b) => { localStorage.setItem('zbl.fmbank', JSON.stringify(b)); }, seven);
   await page.reload();
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest);
   await act(page, 'fmStart', { set: 1, team: 'A' });
   await act(page, 'fmSet', { row: 0, t: 'sí', g: 0 });
   await act(page, 'fmSet', { row: 1, t: 'nada', g: -1 });

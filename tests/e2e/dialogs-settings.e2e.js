@@ -14,10 +14,10 @@ const fixture = (name) => path.join(FIXTURES, name);
 const IMPORT = fixture('dialog-import.csv');
 const FM_IMPORT = fixture('dialog-fm-import.csv');
 
-const bank = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.ZB.Panel.bank())));
-const fmBank = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.ZB.Panel.fmBank())));
+const bank = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.zblTest.panel.bank())));
+const fmBank = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.zblTest.panel.fmBank())));
 const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
-const builtin = (page, name) => page.evaluate((n) => JSON.parse(JSON.stringify(window.ZB[n])), name);
+const builtin = (page, name) => page.evaluate(async (n) => JSON.parse(JSON.stringify((await import('/games/zbl/banks/builtin.js'))[n])), name);
 
 async function openSettings(page) {
   await page.click('#btnSettings');
@@ -61,18 +61,18 @@ test('multipliers: "2; 2 3" is taken, "1, 0, 2" and an empty field are refused w
   ];
   for (const [typed, want] of cases) {
     await openSettings(page);
-    const before = await page.evaluate(() => window.ZB.Panel.cfg().multipliers.slice());
+    const before = await page.evaluate(() => window.zblTest.panel.cfg().multipliers.slice());
     await page.fill('#setMult', typed);
     await save(page);
     if (want) {
       await expect(page.locator('#settingsDlg')).toBeHidden();
-      expect(await page.evaluate(() => window.ZB.Panel.cfg().multipliers)).toEqual(want);
+      expect(await page.evaluate(() => window.zblTest.panel.cfg().multipliers)).toEqual(want);
       expect(JSON.parse(await stored(page, 'zbl.config')).multipliers).toEqual(want);
     } else {
       await expectToast(page, 'Los multiplicadores deben ser números del 1 al 10 separados por coma');
       await expect(page.locator('#settingsDlg')).toBeVisible();
       await expect(page.locator('#setMult')).toHaveValue(typed);
-      expect(await page.evaluate(() => window.ZB.Panel.cfg().multipliers)).toEqual(before);
+      expect(await page.evaluate(() => window.zblTest.panel.cfg().multipliers)).toEqual(before);
       await page.click('#setCancel');
     }
   }
@@ -135,7 +135,10 @@ test('import then "Exportar CSV" downloads the imported questions, byte for byte
   await openSettings(page);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#setExport')]);
   const text = fs.readFileSync(await download.path(), 'utf8');
-  expect(text).toBe(await page.evaluate(() => window.ZB.bankToCSV(window.ZB.DEFAULT_BANK)));
+  expect(text).toBe(await page.evaluate(async () => {
+    const [{ bankToCSV }, { DEFAULT_BANK }] = await Promise.all([import('/games/zbl/banks/csv.js'), import('/games/zbl/banks/builtin.js')]);
+    return bankToCSV(DEFAULT_BANK);
+  }));
 });
 
 test('in the launcher, export goes through save_text_file; a path is told, a failure shown, a cancel silent', async ({ page }) => {
@@ -157,7 +160,10 @@ test('in the launcher, export goes through save_text_file; a path is told, a fai
   await expectToast(page, 'Archivo guardado en: /home/ana/Documentos/dinero-rapido-ZBL.csv');
   const saves = await page.evaluate(() => window.__saves);
   expect(saves[0].name).toBe('dinero-rapido-ZBL.csv');
-  expect(saves[0].contents).toBe(await page.evaluate(() => window.ZB.fmBankToCSV(window.ZB.DEFAULT_FM_BANK)));
+  expect(saves[0].contents).toBe(await page.evaluate(async () => {
+    const [{ fmBankToCSV }, { DEFAULT_FM_BANK }] = await Promise.all([import('/games/zbl/banks/csv.js'), import('/games/zbl/banks/builtin.js')]);
+    return fmBankToCSV(DEFAULT_FM_BANK);
+  }));
   await page.evaluate(() => { window.__answer = 'fail'; });
   await page.click('#setExport');
   await expectMessage(page, 'No se pudo guardar el archivo:\n\nNo se pudo escribir el archivo.');
@@ -173,7 +179,7 @@ test('in the launcher, export goes through save_text_file; a path is told, a fai
 test('a new bank in round 2, restart declined: scores and round stay, the next round takes the new question', async ({ page }) => {
   await openPanel(page);
   await winRound(page, 'A');
-  await page.evaluate(() => window.ZB.Panel.mainAction());
+  await page.evaluate(() => window.zblTest.panel.mainAction());
   const before = await state(page);
   expect([before.round, before.phase]).toEqual([2, 'FACEOFF']);
   await openSettings(page);
@@ -192,7 +198,7 @@ test('a new bank in round 2, restart declined: scores and round stay, the next r
   await act(page, 'reveal', 1);
   await act(page, 'play', 'B');
   await act(page, 'awardTo', 'B');
-  await page.evaluate(() => window.ZB.Panel.mainAction());
+  await page.evaluate(() => window.zblTest.panel.mainAction());
   const third = await state(page);
   expect([third.round, third.q.text]).toEqual([3, 'Pregunta nueva 3']);
 });
@@ -222,7 +228,7 @@ test('saving in SETUP starts a fresh game and clears the undo history, even for 
   await expect(page.locator('#btnUndo')).toBeDisabled();
   const s = await state(page);
   expect([s.phase, s.waiting]).toEqual(['SETUP', false]);
-  expect(await page.evaluate(() => window.ZB.Panel.cfg().fmFail)).toBe('Otra vez será');
+  expect(await page.evaluate(() => window.zblTest.panel.cfg().fmFail)).toBe('Otra vez será');
 });
 
 test('with a stored bank whose games are fewer, saving in SETUP puts the chosen game back to the first', async ({ page }) => {
@@ -242,7 +248,7 @@ test('"Restaurar preguntas originales" then Guardar removes the stored banks; a 
       'zbl.fmbank': JSON.stringify([{ name: 'Mío FM', qs: [{ q: 'Algo', a: [{ t: 'Sí', p: 10, v: [] }] }] }]),
     },
   });
-  expect(await page.evaluate(() => window.ZB.Panel.bankInfo().custom)).toBe(true);
+  expect(await page.evaluate(() => window.zblTest.panel.bankInfo().custom)).toBe(true);
   await openSettings(page);
   await expect(page.locator('#setBankLine')).toHaveText('Preguntas importadas: 1 juego(s), 1 pregunta(s).');
   await expect(page.locator('#setFmBankLine')).toHaveText('Preguntas importadas: 1 juego(s) de Dinero rápido.');
@@ -255,8 +261,8 @@ test('"Restaurar preguntas originales" then Guardar removes the stored banks; a 
   await expectToast(page, 'Configuración guardada y aplicada');
   expect([await stored(page, 'zbl.bank'), await stored(page, 'zbl.fmbank')]).toEqual([null, null]);
   await page.reload();
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
-  expect(await page.evaluate(() => [window.ZB.Panel.bankInfo().custom, window.ZB.Panel.fmInfo().custom])).toEqual([false, false]);
+  await page.waitForFunction(() => window.zblTest);
+  expect(await page.evaluate(() => [window.zblTest.panel.bankInfo().custom, window.zblTest.panel.fmInfo().custom])).toEqual([false, false]);
   expect(await bank(page)).toEqual(await builtin(page, 'DEFAULT_BANK'));
   expect(await fmBank(page)).toEqual(await builtin(page, 'DEFAULT_FM_BANK'));
 });
@@ -353,7 +359,7 @@ test('a store that refuses the banks: the warning notice, and the new banks in u
   await expectToast(page, 'Aviso: no se pudieron guardar las preguntas en el navegador');
   expect((await state(page)).gameName).toBe('Prueba Ñandú');
   await page.reload();
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest);
   expect((await bank(page))[0].name).toBe('Juego 1');
   expect((await fmBank(page))[0].name).toBe('Juego 1');
 });
@@ -367,7 +373,7 @@ test('"Valores por defecto" fills the fields only; nothing is saved until Guarda
   const values = await page.evaluate(() => ['#setMult', '#setFaceoff', '#setFmGoal', '#setFmTime1', '#setFmPrize', '#setFmFail']
     .map((s) => document.querySelector(s).value).concat(['#setAttract', '#setFmShowPrize'].map((s) => document.querySelector(s).checked)));
   expect(values).toEqual(['1, 1, 2, 3', '2', '200', '25', '¡Ganaron 1,000,000!', 'Lástima, sigan participando', false, true]);
-  expect(await page.evaluate(() => window.ZB.Panel.cfg().multipliers)).toEqual([3, 3]);
+  expect(await page.evaluate(() => window.zblTest.panel.cfg().multipliers)).toEqual([3, 3]);
   await page.click('#setCancel');
   await openSettings(page);
   await expect(page.locator('#setFaceoff')).toHaveValue('5');
@@ -404,14 +410,14 @@ test.describe('a Fast Money final on', () => {
     await expectToast(page, 'Guardado. Los multiplicadores nuevos aplican desde la siguiente ronda.');
     let s = await state(page);
     expect([s.mode, s.fm.goal, s.fm.prize, s.fm.cells[0][0].t]).toEqual(['fm', 150, '¡Ganaron el viaje!', 'sol']);
-    expect(await page.evaluate(() => window.ZB.Panel.canUndo())).toBe(true);
+    expect(await page.evaluate(() => window.zblTest.panel.canUndo())).toBe(true);
     await openSettings(page);
     await importFile(page, 'game', IMPORT);
     await save(page);
     await expectToast(page, 'Guardado. Las preguntas nuevas se usan al reiniciar el juego.');
     s = await state(page);
     expect([s.mode, s.fm.cells[0][0].t]).toEqual(['fm', 'sol']);
-    expect(await page.evaluate(() => window.ZB.Panel.canUndo())).toBe(true);
+    expect(await page.evaluate(() => window.zblTest.panel.canUndo())).toBe(true);
     expect((await bank(page))[0].name).toBe('Prueba Ñandú');
   });
 

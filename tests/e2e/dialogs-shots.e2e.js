@@ -22,7 +22,7 @@ test.describe('dialog pictures', () => {
 
   test('editor, game question in play', async ({ page }) => {
     await openPanel(page);
-    await page.evaluate(() => window.ZB.Panel.mainAction());
+    await page.evaluate(() => window.zblTest.panel.mainAction());
     await act(page, 'reveal', 2);
     await page.click('#btnEditQ');
     await expect(page.locator('#editorDlg')).toBeVisible();
@@ -31,7 +31,7 @@ test.describe('dialog pictures', () => {
 
   test('editor, Fast Money tab', async ({ page }) => {
     await openPanel(page);
-    await page.evaluate(() => window.ZB.Editor.open('fm'));
+    await page.evaluate(() => window.zblTest.panel.openEditor('fm'));
     await page.fill('.ed-row >> nth=0 >> .ed-v', 'uno');
     await page.keyboard.press('Control+Enter');
     await expect(page.locator('#edNote')).toContainText('Avisos:');

@@ -5,6 +5,7 @@
 // sounds from the sound engine's own calls and the oscillators it starts.
 const { test, expect } = require('@playwright/test');
 const path = require('node:path');
+const { standInSound } = require('./helpers/panel-helpers');
 
 const OUT = path.join(__dirname, '..', '..', 'test-results', 'fastmoney');
 
@@ -43,28 +44,19 @@ function initPanel({ store }) {
     if (started) started.push(this.type);
     return start.apply(this, args);
   };
-  const ZB = (window.ZB = window.ZB || {});
-  let engine = null;
-  let shown = null;
-  Object.defineProperty(ZB, 'Sound', {
-    configurable: true,
-    get: () => shown,
-    set(v) {
-      engine = v;
-      shown = v && {
-        ...v,
-        play(cue, arg) {
-          started = [];
-          try {
-            return engine.play(cue, arg);
-          } finally {
-            heard.push({ t: Date.now(), cue, osc: started });
-            started = null;
-          }
-        },
-      };
+  // the engine the panel is given (served by standInSound)
+  window.__soundStandIn = (engine) => engine && {
+    ...engine,
+    play(cue, arg) {
+      started = [];
+      try {
+        return engine.play(cue, arg);
+      } finally {
+        heard.push({ t: Date.now(), cue, osc: started });
+        started = null;
+      }
     },
-  });
+  };
 }
 
 async function pauseSoon(page) {
@@ -90,19 +82,21 @@ async function openFinal(context, { config = {}, bank = BANK, state } = {}) {
   const panel = await context.newPage();
   await panel.setViewportSize({ width: 1400, height: 1100 });
   for (const p of [panel, bc]) p.on('pageerror', (e) => errors.push(e.message));
+  await standInSound(panel);
   await panel.addInitScript(initPanel, { store });
   await panel.goto('/games/zbl/control.html');
-  await panel.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await panel.waitForFunction(() => window.zblTest);
   await bc.goto('/games/zbl/broadcast.html');
+  await bc.waitForFunction(() => window.zblTest);
   await bc.evaluate(() => document.fonts.ready);
   await panel.bringToFront();
   // the first press unlocks the engine
   await panel.mouse.click(5, 30);
-  await expect.poll(() => bc.evaluate(() => ZB.bc.updates)).toBeGreaterThan(0);
+  await expect.poll(() => bc.evaluate(() => window.zblTest.B.updates)).toBeGreaterThan(0);
   return { panel, bc, errors };
 }
 
-const fmState = (panel) => panel.evaluate(() => JSON.parse(JSON.stringify(window.ZB.Panel.state().fm)));
+const fmState = (panel) => panel.evaluate(() => JSON.parse(JSON.stringify(window.zblTest.panel.state().fm)));
 const cellOf = async (panel, p, i) => (await fmState(panel)).cells[p][i];
 
 // The broadcast's board, as classes and texts per player and question.
@@ -438,7 +432,7 @@ test.describe('Fast Money on both windows', () => {
     await panel.click('#fmExit');
     await panel.keyboard.press('Enter');
     await expect(panel.locator('body')).not.toHaveClass(/mode-fm/);
-    expect((await panel.evaluate(() => window.ZB.Panel.state())).phase).toBe('FACEOFF');
+    expect((await panel.evaluate(() => window.zblTest.panel.state())).phase).toBe('FACEOFF');
     expect(errors).toEqual([]);
   });
 
@@ -446,7 +440,7 @@ test.describe('Fast Money on both windows', () => {
     const { panel, errors } = await openFinal(context, { config: { teamNames: ['Leones', 'Tigres'] } });
     await expect(panel.locator('#fmGo')).not.toHaveClass(/pulse/);
     await panel.evaluate(() => {
-      const P = window.ZB.Panel;
+      const P = window.zblTest.panel;
       P.mainAction();
       P.act('reveal', 1);
       P.act('play', 'B');
@@ -480,11 +474,11 @@ test.describe('Fast Money on both windows', () => {
     const before = JSON.stringify(await fmState(panel));
     for (const key of ['F2', 'F3', 'F4', 'Digit3', 'Numpad0', 'KeyD', 'KeyW']) await panel.keyboard.press(key);
     // a commit while it is open: the view redraws, the focus stays
-    await panel.evaluate(() => window.ZB.Panel.act('fmTeam', 'A'));
+    await panel.evaluate(() => window.zblTest.panel.act('fmTeam', 'A'));
     await expect(panel.locator('#edQ')).toBeFocused();
     const after = await fmState(panel);
     expect(JSON.stringify({ ...after, team: null })).toBe(before);
-    expect(await panel.evaluate(() => window.ZB.Panel.state().waiting)).toBe(false);
+    expect(await panel.evaluate(() => window.zblTest.panel.state().waiting)).toBe(false);
     expect(errors).toEqual([]);
   });
 
@@ -542,7 +536,7 @@ test.describe('Fast Money on both windows', () => {
       veil.innerHTML = '<input id="fakeField">';
       document.body.appendChild(veil);
       document.getElementById('fakeField').focus();
-      window.ZB.Panel.act('setWaiting', true);
+      window.zblTest.panel.act('setWaiting', true);
     });
     await expect(panel.locator('#fakeField')).toBeFocused();
     const before = JSON.stringify(await fmState(panel));
@@ -552,7 +546,7 @@ test.describe('Fast Money on both windows', () => {
 
     // a half-broken final sent to the broadcast draws what it can
     await panel.evaluate(() => {
-      const P = window.ZB.Panel;
+      const P = window.zblTest.panel;
       const s = JSON.parse(JSON.stringify(P.state()));
       s.fm.cells = [[{ t: 7, g: 'x', shown: 2 }], 'nada'];
       s.fm.qs[1] = null;

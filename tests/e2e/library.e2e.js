@@ -76,7 +76,7 @@ test.describe('library cards', () => {
     const out = await page.evaluate(() => {
       window.__injected = false;
       const evil = '<img src=x onerror="window.__injected=true">';
-      const card = VL.cardFor({ id: 'x"y', name: evil, desc: '<b>negrita</b> & más', included: false }, 'game');
+      const card = window.velmoraTest.cardFor({ id: 'x"y', name: evil, desc: '<b>negrita</b> & más', included: false }, 'game');
       document.getElementById('gameGrid').appendChild(card);
       return {
         name: card.querySelector('.name').textContent,
@@ -134,9 +134,9 @@ test.describe('opening a game', () => {
     await page.clock.pauseAt(1000);
     await page.goto('/');
     const toast = page.locator('#toast');
-    await page.evaluate(() => VL.toast('uno'));
+    await page.evaluate(() => window.velmoraTest.toast('uno'));
     await page.clock.runFor(2000);
-    await page.evaluate(() => VL.toast('dos'));
+    await page.evaluate(() => window.velmoraTest.toast('dos'));
     await page.clock.runFor(2999);
     await expect(toast).toHaveText('dos');
     await expect(toast).toHaveClass(/\bshow\b/);
@@ -147,17 +147,17 @@ test.describe('opening a game', () => {
 });
 
 test.describe('version', () => {
-  test('the bridge version goes into the footer and VL.version', async ({ page }) => {
+  test('the bridge version goes into the footer and velmoraTest.version()', async ({ page }) => {
     await fakeBridge(page);
     await page.goto('/');
     await expect(page.locator('#libVer')).toHaveText('1.1.0');
-    expect(await page.evaluate(() => VL.version)).toBe('1.1.0');
+    expect(await page.evaluate(() => window.velmoraTest.version())).toBe('1.1.0');
     await expect(page.locator('.foot-credit')).toHaveText('Hecho por Brelvan · v1.1.0 · Novedades · Soporte');
   });
 
   test('in a plain browser the current version stays empty', async ({ page }) => {
     await page.goto('/');
-    expect(await page.evaluate(() => VL.version)).toBe('');
+    expect(await page.evaluate(() => window.velmoraTest.version())).toBe('');
     // No made-up number in the footer either (only the splash has a placeholder).
     await expect(page.locator('#libVer')).toHaveText('');
     // The " · v" part waits for a version to follow it.
@@ -195,7 +195,7 @@ test('library screenshot at 1180×760', async ({ page }) => {
   await page.goto('/');
   await expect(page.locator('#libVer')).toHaveText('1.1.0');
   await page.waitForFunction(imagesLoaded);
-  await page.evaluate(() => VL.toast('Abriendo el panel de control…'));
+  await page.evaluate(() => window.velmoraTest.toast('Abriendo el panel de control…'));
   await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
   await page.screenshot({ path: path.join('test-results', 'library-1180x760.png') });
 });

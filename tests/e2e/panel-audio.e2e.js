@@ -1,6 +1,7 @@
 'use strict';
 // The panel's audio card and sound hint, on the real sound engine.
 const { test, expect } = require('@playwright/test');
+const { standInSound, switchSound } = require('./helpers/panel-helpers');
 
 const PANEL = '/games/zbl/control.html';
 
@@ -9,7 +10,7 @@ async function open(page) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(PANEL);
   await page.bringToFront();
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest);
   return errors;
 }
 
@@ -22,7 +23,7 @@ test('the hint blinks until the first press unlocks the sound', async ({ page })
   await expect(hint).toHaveText('🔈 Clic para activar sonido');
   expect(await hint.evaluate((el) => getComputedStyle(el).animationDuration)).toBe('1.2s');
   await page.keyboard.press('KeyD');
-  await expect.poll(() => page.evaluate(() => window.ZB.Sound.unlocked())).toBe(true);
+  await expect.poll(() => page.evaluate(() => window.zblTest.sound.unlocked())).toBe(true);
   await expect(hint).toBeHidden();
   expect(errors).toEqual([]);
 });
@@ -46,7 +47,7 @@ test('switches and volume show the options, store them and survive a reload', as
   expect(await page.evaluate(() => document.activeElement.id)).not.toBe('btnMusic');
 
   await page.reload();
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest);
   await expect(page.locator('#btnSfx')).toHaveText('EFECTOS OFF');
   await expect(page.locator('#btnMusic')).toHaveClass(/\boff\b/);
   await expect(page.locator('#volumeTxt')).toHaveText('35%');
@@ -57,13 +58,15 @@ test('switches and volume show the options, store them and survive a reload', as
 });
 
 test('CORTAR EFECTOS stops the effects and drops the cues still to come', async ({ page }) => {
+  await standInSound(page);
+  await page.addInitScript(switchSound);
   const errors = await open(page);
   await page.evaluate(() => {
     window.__calls = [];
-    const S = window.ZB.Sound;
+    const S = window.__engine;
     const seen = { ...S };
     for (const name of ['play', 'stopEffects']) seen[name] = (...a) => { window.__calls.push([name, a[0]]); return S[name](...a); };
-    window.ZB.Sound = seen;
+    window.__sound = seen;
   });
   await page.keyboard.press('Enter');
   await page.keyboard.press('Digit2'); // "puntos" comes 380 ms later

@@ -52,7 +52,7 @@ test('the face-off notice: number one, or the limit, and the pulsing JUEGA butto
 
   // Next round: two answers other than number one reach the limit of 2.
   await page.evaluate(() => {
-    const P = window.ZB.Panel;
+    const P = window.zblTest.panel;
     const n = P.state().q.answers.length;
     for (let i = 1; i <= n; i++) P.act('reveal', i);
   });
@@ -91,9 +91,9 @@ test('TERMINAR JUEGO in a tie-break ends at once, and Enter answers yes', async 
   for (let i = 0; i < 4; i++) await winRound(page, 'A');
   // make the scores equal by hand so the main button offers the tie-break
   await page.evaluate(() => {
-    const s = window.ZB.Panel.state();
+    const s = window.zblTest.panel.state();
     s.teams.B.score = s.teams.A.score;
-    window.ZB.Panel.commit(null, true);
+    window.zblTest.panel.commit(null, true);
   });
   await expect(page.locator('#btnMain')).toHaveText('RONDA DE DESEMPATE');
   await winRound(page, 'B');
@@ -116,7 +116,7 @@ test('the strike guard: 500 ms apart is one strike, 800 ms two, a held key one',
   const strikes = async () => (await state(page)).strikes;
   const startPlay = async () => {
     await page.evaluate(() => {
-      const P = window.ZB.Panel;
+      const P = window.zblTest.panel;
       P.mainAction();
       P.act('play', 'A');
     });
@@ -345,8 +345,8 @@ test('the main button asks for a question when the next one does not exist', asy
   await openPanel(page);
   await act(page, 'setQuestion', { g: 0, r: 0 });
   await page.evaluate(() => {
-    window.ZB.Panel.state().nextRef = { g: 9, r: 9 };
-    window.ZB.Panel.commit(null, true);
+    window.zblTest.panel.state().nextRef = { g: 9, r: 9 };
+    window.zblTest.panel.commit(null, true);
   });
   await expect(page.locator('#btnMain')).toBeDisabled();
   await page.keyboard.press('Enter');

@@ -7,7 +7,7 @@ const { openPanel, openPeer, state, plays, clearCalls, act, winRound, expectToas
 test('300 changes can be undone, the 301st undo has nothing left', async ({ page }) => {
   await openPanel(page);
   const first = await page.evaluate(() => {
-    const P = window.ZB.Panel;
+    const P = window.zblTest.panel;
     P.act('setWaiting', !P.state().waiting);
     const after1 = JSON.stringify(P.state());
     for (let i = 0; i < 300; i++) P.act('setWaiting', !P.state().waiting);
@@ -41,7 +41,7 @@ test('delayed cues follow their schedule, and undo cancels the pending ones', as
   const peer = await openPeer(context, baseURL);
   await openPanel(page, { clock: 'paused' });
   await page.evaluate(() => {
-    const P = window.ZB.Panel;
+    const P = window.zblTest.panel;
     P.mainAction();
     P.act('reveal', 1);
     P.act('play', 'A');
@@ -82,9 +82,9 @@ test('a game over with a winner holds the music; NUEVA PARTIDA cuts what is pend
   // a round closed by a reveal leaves puntos and ganaRonda pending
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Digit9'); // nothing
-  await page.evaluate(() => window.ZB.Panel.act('resetRound'));
+  await page.evaluate(() => window.zblTest.panel.act('resetRound'));
   await page.evaluate(() => {
-    const P = window.ZB.Panel;
+    const P = window.zblTest.panel;
     P.act('reveal', 1);
     P.act('play', 'A');
     const n = P.state().q.answers.length;
@@ -140,7 +140,7 @@ test('a reload in round 3 restores the game, with nothing to undo', async ({ pag
   await page.keyboard.press('Digit2');
   const before = await state(page);
   await page.reload();
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest);
   await expectToast(page, 'Partida restaurada');
   expect(await state(page)).toEqual(before);
   await expect(page.locator('#btnUndo')).toBeDisabled();
@@ -170,7 +170,7 @@ test('every save also lands in IndexedDB; at start the newer copy wins', async (
     localStorage.setItem('zbl.stateSeq', e.seq);
   }, early);
   await page.reload();
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest);
   expect(await state(page)).toEqual(late);
 
   // and the other way round: a newer localStorage copy is kept
@@ -185,7 +185,7 @@ test('every save also lands in IndexedDB; at start the newer copy wins', async (
     };
   }));
   await page.reload();
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+  await page.waitForFunction(() => window.zblTest);
   expect(await state(page)).toEqual(newest);
 });
 
@@ -237,7 +237,7 @@ test.describe('restoring a saved state', () => {
   test('a Fast Money final comes back only when the whole record is sound', async ({ page }) => {
     await openPanel(page);
     const sound = await page.evaluate(() => {
-      const P = window.ZB.Panel;
+      const P = window.zblTest.panel;
       P.act('fmStart', { set: 0, team: 'A' });
       return JSON.parse(JSON.stringify(P.state()));
     });
@@ -260,9 +260,9 @@ test.describe('restoring a saved state', () => {
 
   test('in a restored final NUEVA PARTIDA is on the Fast Money card and leads back to the game', async ({ page }) => {
     await openPanel(page);
-    await page.evaluate(() => window.ZB.Panel.act('fmStart', { set: 0, team: 'B' }));
+    await page.evaluate(() => window.zblTest.panel.act('fmStart', { set: 0, team: 'B' }));
     await page.reload();
-    await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+    await page.waitForFunction(() => window.zblTest);
     expect((await state(page)).mode).toBe('fm');
     await expect(page.locator('#btnNewGame')).toBeHidden();
     await page.click('#fmNewGame');
@@ -278,7 +278,7 @@ test.describe('restoring a saved state', () => {
     const bank = [{ name: 'Roto', rounds: [{ q: '¿Qué?', a: [['Algo', 10], null] }] }];
     const { errors } = await openPanel(page, { store: { 'zbl.bank': JSON.stringify(bank) } });
     await expect(page.locator('#gameSel option').first()).toHaveText('Juego 1 (4 rondas)');
-    await expect(page.locator('#themeSel option')).toHaveCount(await page.evaluate(() => window.ZB.THEMES.length));
+    await expect(page.locator('#themeSel option')).toHaveCount(await page.evaluate(async () => (await import('/games/zbl/banks/themes.js')).THEMES.length));
     await expect(page.locator('#connTxt')).toHaveText('Broadcast desconectado');
     expect(errors).toEqual([]);
   });
@@ -384,31 +384,32 @@ test.describe('the broadcast link', () => {
   });
 });
 
-test('start-up wires settings and Fast Money, publishes the panel, then wires editor and personalization', async ({ page }) => {
-  await page.addInitScript(() => {
-    window.__wired = [];
-    const ZB = (window.ZB = window.ZB || {});
-    // whatever the page later installs under these names, its wire is seen here
-    for (const name of ['Settings', 'FmPanel', 'Editor', 'Personalize']) {
-      let part = {};
-      Object.defineProperty(ZB, name, {
-        configurable: true,
-        get() {
-          const seen = Object.create(part);
-          seen.wire = (api) => {
-            window.__wired.push([name, !!ZB.Panel, typeof api.act]);
-            return typeof part.wire === 'function' ? part.wire(api) : undefined;
-          };
-          return seen;
-        },
-        set(v) { part = v || {}; },
-      });
-    }
-  });
+test('start-up wires Fast Money and the dialogs in order, each with its own share, before the panel is published', async ({ page }) => {
+  await page.addInitScript(() => { window.__wired = []; });
+  // each part's module is served with its wire watched: the name, whether
+  // the panel's handle is out yet, and whether it was handed the game's
+  // actions (the editor and the personalization window are not)
+  const parts = { Settings: 'settings.js', FmPanel: 'fmview.js', Editor: 'editor.js', Personalize: 'personalize.js' };
+  for (const [name, file] of Object.entries(parts)) {
+    await page.route('**/games/zbl/panel/' + file, async (route) => {
+      const response = await route.fetch();
+      const watch = `
+{
+  const part = ${name};
+  const wire = part.wire;
+  part.wire = (api) => {
+    window.__wired.push([${JSON.stringify(name)}, !!globalThis.zblTest, typeof api.act]);
+    return typeof wire === 'function' ? wire.call(part, api) : undefined;
+  };
+}
+`;
+      await route.fulfill({ response, body: (await response.text()) + watch });
+    });
+  }
   await openPanel(page);
   expect(await page.evaluate(() => window.__wired)).toEqual([
-    ['Settings', false, 'function'], ['FmPanel', false, 'function'],
-    ['Editor', true, 'function'], ['Personalize', true, 'function'],
+    ['FmPanel', false, 'function'], ['Settings', false, 'function'],
+    ['Editor', false, 'undefined'], ['Personalize', false, 'undefined'],
   ]);
 });
 
@@ -432,12 +433,12 @@ test('the first press unlocks the audio; CORTAR EFECTOS drops what is pending', 
   expect(await page.evaluate(() => window.__rec.calls.filter((c) => c.op === 'unlock').length)).toBe(0);
 
   await page.evaluate(() => {
-    const P = window.ZB.Panel;
+    const P = window.zblTest.panel;
     P.mainAction();
     P.act('reveal', 2);
   });
   await clearCalls(page);
-  await page.evaluate(() => window.ZB.Panel.cutEffects());
+  await page.evaluate(() => window.zblTest.panel.cutEffects());
   await page.clock.runFor(1000);
   ops = await page.evaluate(() => window.__rec.calls.map((c) => c.op + ':' + (c.cue || '')));
   expect(ops).toContain('stopEffects:');
@@ -451,7 +452,7 @@ test('an edited question reaches the game, the broadcast and the undo history', 
   await page.keyboard.press('Digit1');
   await page.keyboard.press('Digit2');
   await page.evaluate(() => {
-    window.ZB.Panel.saveRound(0, 0, {
+    window.zblTest.panel.saveRound(0, 0, {
       q: '¿Qué haces al despertar?',
       a: [['Desayunar', 50], ['Ducharse', 40], ['Lavarse los dientes', 30], ['Mirar el teléfono', 20]],
     });

@@ -7,7 +7,7 @@ test.describe('browser mode', () => {
     const cases = [
       { path: '/games/zbl/control.html', type: 'text/html; charset=utf-8', body: 'Zumbalo' },
       { path: '/games/zbl/control', type: 'text/html; charset=utf-8', body: 'Zumbalo' },
-      { path: '/games/zbl/rules/game.js', type: 'text/javascript; charset=utf-8', body: 'ZB' },
+      { path: '/games/zbl/rules/game.js', type: 'text/javascript; charset=utf-8', body: 'export function newGame' },
       { path: '/games/zbl/fonts/orbitron-700.woff2', type: 'font/woff2' },
       { path: '/games/zbl/fonts/dseg7-bold.woff2', type: 'font/woff2' },
     ];
@@ -33,7 +33,9 @@ test.describe('browser mode', () => {
 
   test('a page loads its scripts in a real browser', async ({ page }) => {
     await page.goto('/games/zbl/control.html');
-    expect(await page.evaluate(() => typeof window.ZB)).toBe('object');
+    // the panel publishes its test handle once its modules have started
+    await page.waitForFunction(() => window.zblTest);
+    expect(await page.evaluate(() => typeof window.zblTest)).toBe('object');
   });
 
   test('another Host is refused: a page elsewhere cannot read ours through a rebound name', async ({ request, baseURL }) => {

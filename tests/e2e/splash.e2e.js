@@ -83,7 +83,7 @@ test.describe('splash sequence', () => {
   test('an update found is offered first; the sequence goes on once the offer settles', async ({ page }) => {
     await fakeBridge(page, 'update');
     await page.addInitScript(() => {
-      globalThis.VL = {
+      globalThis.velmoraTest = {
         offerUpdate(info) {
           window.__offered = info;
           return new Promise((resolve) => { window.__later = resolve; });

@@ -20,8 +20,6 @@ import { wirePanelKeys } from './keys.js';
 const TICK_MS = 1000;
 const LOST_MS = 5000;
 const UNLOCK_FOLLOW_MS = 150;
-// a frame that never comes (a hidden window) does not hold a redraw back longer
-const FRAME_WAIT_MS = 100;
 
 function readMusicMode() {
   try {
@@ -40,27 +38,20 @@ const esc = (t) => String(t == null ? '' : t).replace(/[&<>"']/g, (c) => (
 // The fields of `from` named in `names`, as a record of their own.
 const pick = (from, names) => Object.fromEntries(names.map((n) => [n, from[n]]));
 
-// Runs `fn` once at the next frame, however often it is asked for before.
-function frameBatch(win, fn) {
+// Runs `fn` once when the task that asked for it ends, however often it was
+// asked: an action, a dialog's save or a message is drawn once, and before
+// the next key or click is handled, so that it never meets buttons of the
+// state before.
+function batched(fn) {
   let queued = false;
-  let timer = null;
-  const run = () => {
-    if (!queued) return;
-    queued = false;
-    clearTimeout(timer);
-    fn();
-  };
-  const request = () => {
+  return () => {
     if (queued) return;
     queued = true;
-    timer = setTimeout(run, FRAME_WAIT_MS);
-    if (typeof win.requestAnimationFrame === 'function') win.requestAnimationFrame(run);
+    queueMicrotask(() => {
+      queued = false;
+      fn();
+    });
   };
-  request.now = () => {
-    queued = true;
-    run();
-  };
-  return request;
 }
 
 // What each dialog is handed of the panel's operations.
@@ -146,11 +137,9 @@ export function startPanel(win, doc, store, parts = {}) {
     sound('cue', musicCue(core.state(), musicMode));
   }
 
-  // Redraws wait for the next frame: an action, a dialog's save or a message
-  // that asks several times is drawn once.
-  const renderAudio = frameBatch(win, () => runHooks(hooks.renderAudio));
+  const renderAudio = batched(() => runHooks(hooks.renderAudio));
 
-  const render = frameBatch(win, () => {
+  const render = batched(() => {
     try {
       if (view) view.render();
     } catch (e) {

@@ -57,10 +57,11 @@ function musicProbe() {
 
   async function render(opts) {
     const { seconds = 20, sr = 48000, seed, theme = 'clasico', cue, hidden = false, steps = [], pcm = false, win = 0.01 } = opts;
+    const { createSound } = await import('/games/zbl/audio/engine.js');
     const ctx = new OfflineAudioContext(2, Math.round(seconds * sr), sr);
     const due = [];
     const clock = () => ctx.currentTime * 1000;
-    const S = ZB.createSound({
+    const S = createSound({
       context: ctx, storage: null, now: clock, hidden: () => hidden,
       random: seed === undefined ? Math.random : seeded(seed),
       timer: (fn, ms) => due.push({ at: clock() + ms, fn }),

@@ -1,54 +1,52 @@
 'use strict';
 // A stand-in control panel for the broadcast tests: a same-origin page that
-// loads the game's pure scripts, keeps a GameState, runs actions on it and
+// imports the game's rules, keeps a GameState, runs actions on it and
 // sends "update" messages on the "zbl" channel in the link's wire form. Like
 // the real panel it answers every "hello" with the whole state as a reset.
 const { expect } = require('@playwright/test');
 
 const PANEL_PATH = '/games/zbl/test-panel.html';
-const PURE = ['rules/common.js', 'banks/settings.js', 'banks/builtin.js', 'banks/banks.js', 'rules/game.js', 'rules/fastmoney.js',
-  'broadcast/temas/list.js'];
-
 const PANEL_SCRIPT = `
-(function () {
-  const ch = new BroadcastChannel('zbl');
-  let counter = 0;
-  const rig = window.rig = {
-    cfg: ZB.clone(ZB.DEFAULT_CONFIG), bank: ZB.clone(ZB.DEFAULT_BANK), fmBank: ZB.clone(ZB.DEFAULT_FM_BANK),
-    state: null, attract: false, heard: [], answerHello: true,
-    ctx() { return { cfg: rig.cfg, bank: rig.bank, fmBank: rig.fmBank }; },
-    post(type, payload) {
-      const msg = { app: 'zbl', from: 'control', id: 'control' + Date.now() + '-' + counter++, type };
-      if (payload !== undefined) msg.payload = payload;
-      ch.postMessage(msg);
-    },
-    send(fx, reset) {
-      rig.post('update', { state: ZB.clone(rig.state), fx: fx || null, reset: !!reset, attract: rig.attract });
-    },
-    newGame(patch) {
-      rig.state = ZB.newGame(rig.cfg, rig.bank);
-      rig.state.waiting = false;
-      Object.assign(rig.state, patch || {});
-    },
-    // Runs [name, arg] steps on the state; returns the last effect.
-    apply(steps) {
-      let fx = null;
-      for (const [name, arg] of steps) fx = ZB.actions[name](rig.state, arg, rig.ctx()) || null;
-      return fx;
-    },
-  };
-  ch.onmessage = (ev) => {
-    const m = ev.data;
-    if (!m || m.app !== 'zbl' || m.from !== 'broadcast') return;
-    rig.heard.push({ type: m.type, at: Date.now(), id: m.id, hasPayload: 'payload' in m });
-    if (m.type === 'hello' && rig.answerHello && rig.state) rig.send(null, true);
-  };
-})();`;
+import { clone, DEFAULT_CONFIG } from './banks/settings.js';
+import { DEFAULT_BANK, DEFAULT_FM_BANK } from './banks/builtin.js';
+import { actions, newGame } from './rules/game.js';
+const ch = new BroadcastChannel('zbl');
+let counter = 0;
+const rig = window.rig = {
+  cfg: clone(DEFAULT_CONFIG), bank: clone(DEFAULT_BANK), fmBank: clone(DEFAULT_FM_BANK),
+  state: null, attract: false, heard: [], answerHello: true,
+  ctx() { return { cfg: rig.cfg, bank: rig.bank, fmBank: rig.fmBank }; },
+  post(type, payload) {
+    const msg = { app: 'zbl', from: 'control', id: 'control' + Date.now() + '-' + counter++, type };
+    if (payload !== undefined) msg.payload = payload;
+    ch.postMessage(msg);
+  },
+  send(fx, reset) {
+    rig.post('update', { state: clone(rig.state), fx: fx || null, reset: !!reset, attract: rig.attract });
+  },
+  newGame(patch) {
+    rig.state = newGame(rig.cfg, rig.bank);
+    rig.state.waiting = false;
+    Object.assign(rig.state, patch || {});
+  },
+  // Runs [name, arg] steps on the state; returns the last effect.
+  apply(steps) {
+    let fx = null;
+    for (const [name, arg] of steps) fx = actions[name](rig.state, arg, rig.ctx()) || null;
+    return fx;
+  },
+};
+ch.onmessage = (ev) => {
+  const m = ev.data;
+  if (!m || m.app !== 'zbl' || m.from !== 'broadcast') return;
+  rig.heard.push({ type: m.type, at: Date.now(), id: m.id, hasPayload: 'payload' in m });
+  if (m.type === 'hello' && rig.answerHello && rig.state) rig.send(null, true);
+};
+`;
 
 function panelHtml() {
-  const scripts = PURE.map((s) => `<script src="${s}"></script>`).join('\n');
-  return `<!doctype html><html><head><meta charset="utf-8"><title>panel</title>\n${scripts}\n` +
-    `<script>${PANEL_SCRIPT}</script></head><body></body></html>`;
+  return '<!doctype html><html><head><meta charset="utf-8"><title>panel</title>\n' +
+    `<script type="module">${PANEL_SCRIPT}</script></head><body></body></html>`;
 }
 
 // Pauses the page clock 300 ms ahead of the page's now. On a loaded machine
@@ -77,6 +75,8 @@ class Rig {
     if (clock) await bc.clock.install();
     await bc.setViewportSize(viewport);
     await bc.goto('/games/zbl/broadcast.html');
+    // the test handle appears once the page's modules have started
+    await bc.waitForFunction(() => window.zblTest);
     await bc.evaluate(() => document.fonts.ready);
     if (clock) await pauseSoon(bc);
     this.bc = bc;
@@ -84,7 +84,7 @@ class Rig {
   }
 
   async updates() {
-    return this.bc.evaluate(() => ZB.bc.updates);
+    return this.bc.evaluate(() => window.zblTest.B.updates);
   }
 
   async waitUpdates(n) {

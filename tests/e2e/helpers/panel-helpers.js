@@ -5,9 +5,47 @@
 const { expect } = require('@playwright/test');
 
 const PANEL = '/games/zbl/control.html';
+const SOUND_MODULE = '**/games/zbl/audio/sound.js';
+
+// The panel takes its engine from audio/sound.js once, as it starts. This
+// serves that module with its engine handed first to
+// window.__soundStandIn(engine), when an init script set one, so that a test
+// can watch or replace what the panel plays.
+async function standInSound(page) {
+  await page.route(SOUND_MODULE, async (route) => {
+    const response = await route.fetch();
+    const body = await response.text();
+    const made = body.replace('export const Sound =', 'const engine =');
+    await route.fulfill({
+      response,
+      body: made === body
+        ? "throw new Error('audio/sound.js no longer exports its engine as Sound');"
+        : made + '\nexport const Sound = typeof globalThis.__soundStandIn === \'function\'' +
+          ' ? globalThis.__soundStandIn(engine) : engine;\n',
+    });
+  });
+}
+
+// An init script: the panel's engine becomes a switch that forwards to the
+// page's own engine (kept in window.__engine) until a test puts another one
+// in window.__sound, as tests once replaced the page's global engine.
+function switchSound() {
+  window.__soundStandIn = (engine) => {
+    window.__engine = engine;
+    const now = () => window.__sound || engine;
+    return new Proxy({}, {
+      get(_, key) {
+        const target = now();
+        const v = target[key];
+        return typeof v === 'function' ? v.bind(target) : v;
+      },
+      has: (_, key) => key in now(),
+    });
+  };
+}
 
 // Runs in the page before any of its scripts: seeds the store once per page
-// (not again on reload) and installs a stand-in engine that records calls.
+// (not again on reload) and makes a stand-in engine that records calls.
 function initScript({ store, velmora, blockPopups }) {
   if (store && !sessionStorage.getItem('__seeded')) {
     sessionStorage.setItem('__seeded', '1');
@@ -25,8 +63,6 @@ function initScript({ store, velmora, blockPopups }) {
     cue: (c) => calls.push({ t: Date.now(), op: 'cue', cue: c }),
   };
   window.__rec = rec;
-  window.ZB = window.ZB || {};
-  window.ZB.Sound = rec;
   if (velmora) {
     window.__invoked = [];
     window.velmora = {
@@ -59,13 +95,15 @@ async function openPanel(page, { state, config, store = {}, clock = false, velmo
   if (clock) await page.clock.install();
   // paused: no timer of the page fires but by runFor (clicks need a running clock)
   if (clock === 'paused') await page.clock.pauseAt(Date.now() + 1000);
+  await standInSound(page);
+  await page.addInitScript(switchSound);
   await page.addInitScript(initScript, { store: seed, velmora, blockPopups });
   await page.goto(PANEL);
   // a page in the background gets no animation frames, which clicks wait for
   await page.bringToFront();
-  await page.waitForFunction(() => window.ZB && window.ZB.Panel);
-  // an engine loaded by the page itself would have replaced the recorder
-  await page.evaluate(() => { window.ZB.Sound = window.__rec; });
+  await page.waitForFunction(() => window.zblTest);
+  // the panel started on its own engine; from here on the recorder hears it
+  await page.evaluate(() => { window.__sound = window.__rec; });
   return { errors };
 }
 
@@ -74,29 +112,27 @@ async function openPanel(page, { state, config, store = {}, clock = false, velmo
 async function openPeer(context, baseURL) {
   const peer = await context.newPage();
   await peer.goto(new URL('/games/zbl/broadcast/link.js', baseURL).href);
-  // the link reads records with the shared helpers
-  await peer.addScriptTag({ url: '/games/zbl/rules/common.js' });
-  await peer.addScriptTag({ url: '/games/zbl/broadcast/link.js' });
-  await peer.evaluate(() => {
+  await peer.evaluate(async () => {
+    const { createLink } = await import('/games/zbl/broadcast/link.js');
     window.__got = [];
-    window.__link = window.ZB.createLink('broadcast', (m) => window.__got.push(m));
+    window.__link = createLink('broadcast', (m) => window.__got.push(m));
   });
   return peer;
 }
 
-const state = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.ZB.Panel.state())));
+const state = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.zblTest.panel.state())));
 const plays = (page) => page.evaluate(() => window.__rec.calls.filter((c) => c.op === 'play' || c.op === 'hold'));
 const clearCalls = (page) => page.evaluate(() => { window.__rec.calls.length = 0; });
 
 // Drives the game through the panel's own operations (fast set-up).
 function act(page, name, arg) {
-  return page.evaluate(([n, a]) => { window.ZB.Panel.act(n, a); }, [name, arg]);
+  return page.evaluate(([n, a]) => { window.zblTest.panel.act(n, a); }, [name, arg]);
 }
 
 // Plays one round from its start to a board win for `team`.
 function winRound(page, team) {
   return page.evaluate((t) => {
-    const P = window.ZB.Panel;
+    const P = window.zblTest.panel;
     P.mainAction();
     P.act('reveal', 1);
     P.act('play', t);
@@ -110,4 +146,4 @@ async function expectToast(page, text) {
   await expect.poll(() => page.evaluate(() => window.__toasts)).toContain(text);
 }
 
-module.exports = { PANEL, openPanel, openPeer, state, plays, clearCalls, act, winRound, expectToast };
+module.exports = { PANEL, standInSound, switchSound, openPanel, openPeer, state, plays, clearCalls, act, winRound, expectToast };
