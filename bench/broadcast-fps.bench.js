@@ -67,10 +67,10 @@ async function chromiumRun(bin, throttle) {
     const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
     const panel = await context.newPage();
     await panel.goto(base + '/games/zbl/control.html');
-    await panel.waitForFunction(() => window.ZB && window.ZB.Panel);
+    await panel.waitForFunction(() => window.zblTest);
     const bc = await context.newPage();
     await bc.goto(base + '/games/zbl/broadcast.html');
-    await bc.waitForFunction(() => window.ZB && window.ZB.bc && window.ZB.bc.updates > 0);
+    await bc.waitForFunction(() => window.zblTest && window.zblTest.B.updates > 0);
     await bc.evaluate(() => document.fonts.ready);
     if (throttle > 1) {
       for (const p of [panel, bc]) {

@@ -16,13 +16,20 @@ const ms = (v) => v.toFixed(2).padStart(8) + ' ms';
 // In the broadcast: after each processed update, note the time of the next
 // animation frame; keep a frame log while any counter runs.
 function instrumentBroadcast() {
-  const bc = window.ZB.bc;
+  const bc = window.zblTest.B;
   const rec = (window.__bench = { painted: [], frames: [], counting: false });
-  const update = bc.update;
-  bc.update = function (p) {
-    update.call(this, p);
-    requestAnimationFrame(() => rec.painted.push(performance.timeOrigin + performance.now()));
-  };
+  // The stage's update is a module function, not a property to wrap; its
+  // last step raises the count of updates, which is watched instead.
+  let updates = bc.updates;
+  Object.defineProperty(bc, 'updates', {
+    configurable: true,
+    enumerable: true,
+    get: () => updates,
+    set(n) {
+      updates = n;
+      requestAnimationFrame(() => rec.painted.push(performance.timeOrigin + performance.now()));
+    },
+  });
   let last = 0;
   const loop = (t) => {
     const running = Object.keys(bc.tweens).length > 0;
@@ -47,10 +54,10 @@ async function main() {
     const context = await browser.newContext({ viewport: { width: 1920, height: 1080 } });
     const panel = await context.newPage();
     await panel.goto(base + '/games/zbl/control.html');
-    await panel.waitForFunction(() => window.ZB && window.ZB.Panel);
+    await panel.waitForFunction(() => window.zblTest);
     const bc = await context.newPage();
     await bc.goto(base + '/games/zbl/broadcast.html');
-    await bc.waitForFunction(() => window.ZB && window.ZB.bc && window.ZB.bc.updates > 0);
+    await bc.waitForFunction(() => window.zblTest && window.zblTest.B.updates > 0);
     await bc.evaluate(instrumentBroadcast);
     await panel.evaluate(instrumentPanel);
 
@@ -78,11 +85,11 @@ async function main() {
     await bc.evaluate(() => { window.__bench.counting = true; });
     for (let i = 0; i < COUNTS; i++) {
       await press(i % 2 ? 'Backspace' : 'Digit4');
-      await bc.waitForFunction(() => Object.keys(window.ZB.bc.tweens).length === 0, null, { polling: 100 });
+      await bc.waitForFunction(() => Object.keys(window.zblTest.B.tweens).length === 0, null, { polling: 100 });
     }
-    await panel.evaluate(() => window.ZB.Panel.act('awardTo', 'A'));
+    await panel.evaluate(() => window.zblTest.panel.act('awardTo', 'A'));
     await bc.waitForTimeout(100);
-    await bc.waitForFunction(() => Object.keys(window.ZB.bc.tweens).length === 0, null, { polling: 100 });
+    await bc.waitForFunction(() => Object.keys(window.zblTest.B.tweens).length === 0, null, { polling: 100 });
     const frames = await bc.evaluate(() => window.__bench.frames);
 
     console.log('broadcast: key press in the panel → broadcast repainted (' + lat.length + ' actions)');

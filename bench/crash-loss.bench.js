@@ -44,13 +44,13 @@ async function trial(base, rng) {
     let ctx = await open(dir);
     let page = ctx.pages()[0] || (await ctx.newPage());
     await page.goto(base + '/games/zbl/control.html');
-    await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+    await page.waitForFunction(() => window.zblTest);
     // the page counts its own actions, so the count survives the kill
     await page.evaluate((pace) => {
       window.__n = 0;
       setInterval(() => {
         window.__n += 1;
-        window.ZB.Panel.act('setName', { team: 'A', name: 'n' + window.__n });
+        window.zblTest.panel.act('setName', { team: 'A', name: 'n' + window.__n });
         document.title = String(window.__n);
       }, pace);
     }, PACE_MS);
@@ -62,9 +62,9 @@ async function trial(base, rng) {
     ctx = await open(dir);
     page = ctx.pages()[0] || (await ctx.newPage());
     await page.goto(base + '/games/zbl/control.html');
-    await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+    await page.waitForFunction(() => window.zblTest);
     const local = numberIn(await page.evaluate(() => localStorage.getItem('zbl.state')));
-    const restored = numberIn(await page.evaluate(() => JSON.stringify(window.ZB.Panel.state())));
+    const restored = numberIn(await page.evaluate(() => JSON.stringify(window.zblTest.panel.state())));
     await ctx.close();
     // an action may have run between the count and the kill: never negative
     return { done, lostLocal: Math.max(0, done - local), lostRestored: Math.max(0, done - restored) };

@@ -33,15 +33,32 @@ async function main() {
     await page.addInitScript((bank) => {
       localStorage.setItem('zbl.fmbank', JSON.stringify(bank));
     }, BANK);
+    // The capture view takes fmSuggest from the matching module, whose
+    // bindings cannot be set from outside: the module comes with its
+    // fmSuggest behind a binding of its own, which the page can swap.
+    await context.route('**/games/zbl/rules/matching.js', async (route) => {
+      const response = await route.fetch();
+      const source = await response.text();
+      const head = 'export function fmSuggest(';
+      if (!source.includes(head)) throw new Error('matching.js: no ' + head);
+      await route.fulfill({
+        response,
+        body: source.replace(head, 'function fmSuggestNow(') + '\nexport { fmSuggestNow };\n' +
+          'export let fmSuggest = fmSuggestNow;\nexport function useFmSuggest(fn) { fmSuggest = fn; }\n',
+      });
+    });
     await page.goto(base + '/games/zbl/control.html');
     await page.bringToFront();
-    await page.waitForFunction(() => window.ZB && window.ZB.Panel && window.ZB.FmPanel);
-    await page.evaluate((src) => {
-      const ZB = window.ZB;
-      ZB.fmSuggestNow = ZB.fmSuggest;
-      ZB.fmSuggestBefore = new Function('return ' + src)()(ZB);
-      ZB.Panel.act('setWaiting', false);
-      ZB.Panel.act('fmStart', { set: 0, team: null });
+    await page.waitForFunction(() => window.zblTest);
+    await page.evaluate(async (src) => {
+      // made before the first await: past it the page's policy refuses strings as code
+      const makeBefore = new Function('return ' + src)();
+      const banks = await import('/games/zbl/banks/banks.js');
+      const matching = await import('/games/zbl/rules/matching.js');
+      window.__fm = { now: matching.fmSuggestNow, before: makeBefore(banks), use: matching.useFmSuggest };
+      const P = window.zblTest.panel;
+      P.act('setWaiting', false);
+      P.act('fmStart', { set: 0, team: null });
       // keystroke → painted: the key event's time, then the end of the
       // first frame after the suggestions changed
       window.__lat = [];
@@ -78,8 +95,7 @@ async function main() {
 
     // fmSuggest alone, in the page, per keystroke of the typed words
     const perCall = await page.evaluate((typed) => {
-      const ZB = window.ZB;
-      const q = ZB.Panel.state().fm.qs[0];
+      const q = window.zblTest.panel.state().fm.qs[0];
       const inputs = [];
       for (const t of typed) for (let n = 1; n <= t.length; n++) inputs.push(t.slice(0, n));
       const time = (fn, rounds) => {
@@ -88,12 +104,12 @@ async function main() {
         for (let k = 0; k < rounds; k++) for (const s of inputs) fn(q, s, 6);
         return ((performance.now() - t0) * 1000) / (rounds * inputs.length);
       };
-      return { before: time(ZB.fmSuggestBefore, 200), now: time(ZB.fmSuggestNow, 1000) };
+      return { before: time(window.__fm.before, 200), now: time(window.__fm.now, 1000) };
     }, TYPED);
 
     async function typeAll(which) {
       await page.evaluate((w) => {
-        window.ZB.fmSuggest = w === 'before' ? window.ZB.fmSuggestBefore : window.ZB.fmSuggestNow;
+        window.__fm.use(w === 'before' ? window.__fm.before : window.__fm.now);
         window.__lat = [];
         window.__dom = [];
         window.__frames = [];

@@ -12,7 +12,7 @@
 //
 //   BENCH_RUNS=launcher,bare,chromium    which runs (default: all)
 //   BENCH_OFF='#led { display: none }'   CSS added to the broadcast
-//   BENCH_PANEL_JS='ZB.Sound.setEnabled("sfx", false)'  run in the panel first
+//   BENCH_PANEL_JS='zblTest.sound.setEnabled("sfx", false)'  run in the panel first
 //   BENCH_SHORT=1                        stop after the round
 //   BENCH_GAME=0                         the launcher's library only
 //   BENCH_HOLD=5000                      ms each phase holds still
@@ -103,7 +103,7 @@ async function chromiumRuns() {
       const bc = await context.newPage();
       await bc.setViewportSize({ width: 1920, height: 1080 });
       await bc.goto(base + '/games/zbl/broadcast.html');
-      await bc.waitForFunction(() => window.ZB && window.ZB.bc && window.ZB.bc.updates > 0);
+      await bc.waitForFunction(() => window.zblTest && window.zblTest.B.updates > 0);
       await bc.evaluate(source(Object.assign({ mode }, CONFIG)));
       await panel.evaluate(source(Object.assign({ mode }, CONFIG)));
       for (;;) {

@@ -15,15 +15,16 @@ async function main() {
     // a second page holds the broadcast's end, so that messages really travel
     const peer = await context.newPage();
     await peer.goto(url + '/games/zbl/broadcast/link.js');
-    // the link reads records with the shared helpers
-    await peer.addScriptTag({ url: '/games/zbl/rules/common.js' });
-    await peer.addScriptTag({ url: '/games/zbl/broadcast/link.js' });
-    await peer.evaluate(() => { window.__n = 0; window.ZB.createLink('broadcast', () => { window.__n += 1; }); });
+    await peer.evaluate(async () => {
+      const { createLink } = await import('/games/zbl/broadcast/link.js');
+      window.__n = 0;
+      createLink('broadcast', () => { window.__n += 1; });
+    });
     await page.goto(url + '/games/zbl/control.html');
     await page.bringToFront();
-    await page.waitForFunction(() => window.ZB && window.ZB.Panel);
+    await page.waitForFunction(() => window.zblTest);
     const times = await page.evaluate((n) => {
-      const P = window.ZB.Panel;
+      const P = window.zblTest.panel;
       const out = [];
       P.mainAction();
       P.act('reveal', 1);

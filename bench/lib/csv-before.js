@@ -3,7 +3,8 @@
 // normal form, clean texts and variants got their fast paths (and before the
 // browser's UTF-8 decoder was used). Kept only so the benchmark can print the
 // figures it is compared with, and check that both give the same banks.
-function makeBefore(ZB) {
+// `banks`: the exports of games/zbl/banks/banks.js (the limits it reads).
+function makeBefore(banks) {
     const ARTICLES = new Set(['el', 'la', 'los', 'las', 'un', 'una', 'unos', 'unas', 'mi', 'mis', 'su', 'sus']);
 
     // The answer normal form: lower case, no accents, only letters and digits
@@ -40,11 +41,11 @@ function makeBefore(ZB) {
         v.push(item);
       }
       const warnings = [];
-      if (v.length < ZB.FM_MIN_VARIANTS) {
-        warnings.push('tiene ' + v.length + ' variante(s); se recomiendan al menos ' + ZB.FM_MIN_VARIANTS + '.');
-      } else if (v.length > ZB.FM_MAX_VARIANTS) {
-        warnings.push('tiene ' + v.length + ' variantes; se usan las primeras ' + ZB.FM_MAX_VARIANTS + '.');
-        v = v.slice(0, ZB.FM_MAX_VARIANTS);
+      if (v.length < banks.FM_MIN_VARIANTS) {
+        warnings.push('tiene ' + v.length + ' variante(s); se recomiendan al menos ' + banks.FM_MIN_VARIANTS + '.');
+      } else if (v.length > banks.FM_MAX_VARIANTS) {
+        warnings.push('tiene ' + v.length + ' variantes; se usan las primeras ' + banks.FM_MAX_VARIANTS + '.');
+        v = v.slice(0, banks.FM_MAX_VARIANTS);
       }
       return { v, warnings };
     };
@@ -299,9 +300,9 @@ function makeBefore(ZB) {
           if (!q.text) { warnings.push(where + fmt.noText); continue; }
           if (!q.answers.length) { warnings.push(where + 'no tiene respuestas (se omitió).'); continue; }
           let answers = q.answers.slice().sort(byPointsDesc);
-          if (answers.length > ZB.MAX_ANSWERS) {
-            warnings.push(where + 'tiene ' + answers.length + ' respuestas; se usan las ' + ZB.MAX_ANSWERS + ' con más puntos.');
-            answers = answers.slice(0, ZB.MAX_ANSWERS);
+          if (answers.length > banks.MAX_ANSWERS) {
+            warnings.push(where + 'tiene ' + answers.length + ' respuestas; se usan las ' + banks.MAX_ANSWERS + ' con más puntos.');
+            answers = answers.slice(0, banks.MAX_ANSWERS);
           }
           kept.push(fmt.question(q.text, answers));
         }
@@ -342,11 +343,11 @@ function makeBefore(ZB) {
         return { q: text, a: answers.map(function (x) { return { t: x.t, p: x.p, v: x.v }; }) };
       },
       group: function (name, qs, warnings) {
-        if (qs.length > ZB.FM_QUESTIONS) {
-          warnings.push(name + ': tiene ' + qs.length + ' preguntas; Dinero rápido usa las primeras ' + ZB.FM_QUESTIONS + '.');
-          qs = qs.slice(0, ZB.FM_QUESTIONS);
-        } else if (qs.length < ZB.FM_QUESTIONS) {
-          warnings.push(name + ': tiene ' + qs.length + ' pregunta(s); lo normal son ' + ZB.FM_QUESTIONS + '.');
+        if (qs.length > banks.FM_QUESTIONS) {
+          warnings.push(name + ': tiene ' + qs.length + ' preguntas; Dinero rápido usa las primeras ' + banks.FM_QUESTIONS + '.');
+          qs = qs.slice(0, banks.FM_QUESTIONS);
+        } else if (qs.length < banks.FM_QUESTIONS) {
+          warnings.push(name + ': tiene ' + qs.length + ' pregunta(s); lo normal son ' + banks.FM_QUESTIONS + '.');
         }
         return { name: name, qs: qs };
       },

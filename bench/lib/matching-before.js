@@ -3,7 +3,8 @@
 // edit distance was bounded: every form normalised again on each call, the
 // whole distance table filled. Kept only so the benchmark can print the
 // figure it is compared with, and check that both give the same lists.
-function makeBefore(ZB) {
+// `banks`: the exports of games/zbl/banks/banks.js (fmNorm).
+function makeBefore(banks) {
   function editDistance(a, b) {
     if (a === b) return 0;
     if (!a.length) return b.length;
@@ -47,14 +48,14 @@ function makeBefore(ZB) {
     let limit = Math.floor(Number(max));
     if (!(limit > 0)) limit = 6;
     if (!question || !Array.isArray(question.a)) return [];
-    const nt = ZB.fmNorm(typed);
+    const nt = banks.fmNorm(typed);
     if (!nt) return [];
     const n = nt.length;
     const allowance = allowanceFor(n);
     const found = [];
     question.a.forEach((answer, g) => {
       formsOf(answer).forEach((form, k) => {
-        const m = matchForm(nt, n, allowance, ZB.fmNorm(form));
+        const m = matchForm(nt, n, allowance, banks.fmNorm(form));
         if (!m) return;
         found.push({ g, v: form, kind: m.kind, score: round6(m.score + (k >= 1 ? 0.001 : 0)), order: found.length });
       });

@@ -57,7 +57,7 @@
         return;
       }
       if (ev.data !== 'ready?') return;
-      const B = window.ZB && window.ZB.bc;
+      const B = window.zblTest && window.zblTest.B;
       if (B && B.updates > 0 && window.innerWidth === 1920 && window.innerHeight === 1080) channel.postMessage('ready');
     };
   }
@@ -136,10 +136,11 @@
     return pick;
   }
 
-  async function show(ZB) {
-    const P = ZB.Panel;
+  async function show(test) {
+    const P = test.panel;
+    const { mainAction } = await import(new URL('/games/zbl/rules/game.js', location.href).href);
     // code run in the panel first, to weigh one part at a time
-    if (typeof globalThis.__memPanel === 'function') globalThis.__memPanel(ZB, P);
+    if (typeof globalThis.__memPanel === 'function') globalThis.__memPanel(test, P);
     if (!(await broadcastUp())) return say('error broadcast not ready');
     if (!P.state().waiting) P.act('setWaiting', true);
     await sleep(2500);
@@ -148,7 +149,7 @@
     await phase('round');
     if (cfg.short) return say('done');
     if (cfg.soak > 0) {
-      if (ZB.Sound && ZB.Sound.get && ZB.Sound.get('music') === false) P.toggleAudio('music');
+      if (test.sound && test.sound.get && test.sound.get('music') === false) P.toggleAudio('music');
       for (let n = 1; n <= cfg.soak; n++) {
         const pick = randomAction(P);
         // the final screen and its confetti play out now and then
@@ -158,7 +159,7 @@
       }
       return say('done');
     }
-    for (let r = 0; r < 12 && ZB.mainAction(P.state()).action !== 'endGame'; r++) {
+    for (let r = 0; r < 12 && mainAction(P.state()).action !== 'endGame'; r++) {
       if (P.state().mode === 'fm') break;
       await round(P);
     }
@@ -169,8 +170,8 @@
   }
 
   const begin = () => {
-    if (!window.ZB || !window.ZB.Panel) return setTimeout(begin, 100);
-    show(window.ZB).catch((e) => say('error ' + e));
+    if (!window.zblTest) return setTimeout(begin, 100);
+    show(window.zblTest).catch((e) => say('error ' + e));
     return undefined;
   };
   begin();

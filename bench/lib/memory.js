@@ -105,7 +105,7 @@ function printSnapshot(title, procs) {
 // "mem <phase>" line (the page holds still meanwhile). Resolves at "done".
 function runLauncher(bin, config, onPhase, timeoutMs = 3600000) {
   // config.panelJs is written as a function (the pages' policy forbids eval)
-  const panel = config.panelJs ? 'globalThis.__memPanel = function (ZB, P) {\n' + config.panelJs + '\n};\n' : '';
+  const panel = config.panelJs ? 'globalThis.__memPanel = function (zblTest, P) {\n' + config.panelJs + '\n};\n' : '';
   const source = 'globalThis.__memConfig = ' + JSON.stringify(config) + ';\n' + panel + fs.readFileSync(PROBE, 'utf8');
   return runProbed({ command: bin, source, tag: 'mem', timeoutMs, onLine: onPhase });
 }

@@ -6,6 +6,22 @@ const bridge = () => {
   return v && typeof v.invoke === 'function' ? v : null;
 };
 
+// Recoveries are heard from the start where there is a bridge, so that a
+// part that asks after the page was told is told too.
+const recovering = new Set();
+let recovered;
+let hearing = false;
+function hearRecoveries() {
+  const b = bridge();
+  if (hearing || !b || typeof b.listen !== 'function') return;
+  hearing = true;
+  b.listen('view-recovered', (info) => {
+    recovered = info;
+    [...recovering].forEach((fn) => fn(info));
+  });
+}
+hearRecoveries();
+
 export const host = {
   get launcher() { return !!bridge(); },
 
@@ -40,13 +56,19 @@ export const host = {
     } catch (e) { /* the window stays as it is */ }
   },
 
-  // Calls fn(info) each time this window's page has been loaded again after
-  // its web process died (the page's state comes back from storage); in a
-  // plain browser it never happens. Returns the function that stops it.
+  // Calls fn(info) when this window's page has been loaded again after its
+  // web process died (the page's state comes back from storage), also when
+  // that was before the call; in a plain browser it never happens. Returns
+  // the function that stops it.
   onRecovered(fn) {
-    const b = bridge();
-    if (!b || typeof b.listen !== 'function' || typeof fn !== 'function') return () => {};
-    return b.listen('view-recovered', fn);
+    if (typeof fn !== 'function') return () => {};
+    hearRecoveries();
+    recovering.add(fn);
+    if (recovered !== undefined) {
+      const info = recovered;
+      queueMicrotask(() => { if (recovering.has(fn)) fn(info); });
+    }
+    return () => { recovering.delete(fn); };
   },
 
   // Saves a text file: the host's Save dialog in the launcher (resolves with

@@ -107,15 +107,28 @@
       }
     })
   };
+  function deliver(event, payload) {
+    (listeners.get(event) || []).slice().forEach(function (entry) {
+      try {
+        entry.handler(payload);
+      } catch (e) {
+        console.error(e);
+      }
+    });
+  }
+  // An event that comes before the page has loaded waits for its load: a
+  // page of modules listens only once they have run, which can be after the
+  // host has told it something (the page came back from a crash).
+  let early = [];
+  window.addEventListener('load', function () {
+    const list = early;
+    early = null;
+    list.forEach(function (e) { deliver(e.event, e.payload); });
+  }, { once: true });
   Object.defineProperty(bridge, '__deliver', {
     value: function (event, payload) {
-      (listeners.get(event) || []).slice().forEach(function (entry) {
-        try {
-          entry.handler(payload);
-        } catch (e) {
-          console.error(e);
-        }
-      });
+      if (early) early.push({ event: event, payload: payload });
+      else deliver(event, payload);
     }
   });
   Object.defineProperty(window, 'velmora', { value: Object.freeze(bridge), enumerable: true });

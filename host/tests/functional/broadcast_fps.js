@@ -73,7 +73,7 @@
     let rec = null;
     let wasCounting = false;
     const loop = (t) => {
-      const B = window.ZB && window.ZB.bc;
+      const B = window.zblTest && window.zblTest.B;
       const counting = !!B && Object.keys(B.tweens).length > 0;
       if (rec) {
         if (rec.mode === 'all' || counting) {
@@ -89,17 +89,36 @@
     };
     requestAnimationFrame(loop);
 
+    // The stage's update is a module function, not a property to wrap: its
+    // first step (the state taken) and its last (the count of updates
+    // raised) are watched instead.
     let hooked = false;
     const hook = () => {
-      const B = window.ZB && window.ZB.bc;
-      if (hooked || !B || !B.update) return;
+      const B = window.zblTest && window.zblTest.B;
+      if (hooked || !B) return;
       hooked = true;
-      const update = B.update;
-      B.update = function (p) {
-        const got = now();
-        update.call(this, p);
-        requestAnimationFrame(() => post({ type: 'painted', got, at: now() }));
-      };
+      let state = B.state;
+      let updates = B.updates;
+      let got = 0;
+      Object.defineProperty(B, 'state', {
+        configurable: true,
+        enumerable: true,
+        get: () => state,
+        set(v) {
+          got = now();
+          state = v;
+        },
+      });
+      Object.defineProperty(B, 'updates', {
+        configurable: true,
+        enumerable: true,
+        get: () => updates,
+        set(n) {
+          updates = n;
+          const arrived = got;
+          requestAnimationFrame(() => post({ type: 'painted', got: arrived, at: now() }));
+        },
+      });
     };
     hook();
     document.addEventListener('DOMContentLoaded', hook);
@@ -108,7 +127,7 @@
       const m = ev.data;
       hook();
       if (m.cmd === 'ready?') {
-        const B = window.ZB && window.ZB.bc;
+        const B = window.zblTest && window.zblTest.B;
         const ok = B && B.updates > 0 && window.innerWidth === 1920 && window.innerHeight === 1080;
         post({ type: 'ready', ok: !!ok, size: window.innerWidth + 'x' + window.innerHeight });
       } else if (m.cmd === 'start') {
@@ -209,7 +228,7 @@
           press('Digit4');
           await waitFor((m) => m.type === 'counted', 3000);
           await sleep(150);
-          window.ZB.Panel.act('awardTo', 'A');
+          window.zblTest.panel.act('awardTo', 'A');
           await waitFor((m) => m.type === 'counted', 3000);
           await sleep(150);
           await pressPainted('Backspace');
@@ -242,9 +261,10 @@
     // to the steal; the winner screen with attract mode, its final up (with
     // confetti) and then away with the animated board.
     async function themeScreens() {
-      const P = window.ZB.Panel;
+      const P = window.zblTest.panel;
+      const { THEMES } = await import(new URL('/games/zbl/banks/themes.js', location.href).href);
       const secs = cfg.themeSeconds * 1000;
-      for (const th of window.ZB.THEMES) {
+      for (const th of THEMES) {
         P.chooseTheme(th.id);
         await sleep(1500);
         await measure('play_' + th.id, 'all', () => sleep(secs));
@@ -281,7 +301,7 @@
     }
 
     const begin = () => {
-      if (!window.ZB || !window.ZB.Panel) return setTimeout(begin, 100);
+      if (!window.zblTest) return setTimeout(begin, 100);
       direct().catch((e) => report('error ' + e));
     };
     if (cfg.direct !== false) begin();

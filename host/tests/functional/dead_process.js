@@ -51,7 +51,10 @@
 
   if (page === '/games/zbl/control.html') {
     log('panel-loaded ' + count('velm.test.panelLoads'));
-    ZB.host.onRecovered(function (info) { log('panel-recovered ' + JSON.stringify(info)); });
+    // the page's own host module, the instance the panel uses
+    import(new URL('/games/zbl/host.js', location.href).href).then(function ({ host }) {
+      host.onRecovered(function (info) { log('panel-recovered ' + JSON.stringify(info)); });
+    });
     channel.onmessage = function (event) {
       if (event.data === 'ping') channel.postMessage('pong');
       if (event.data === 'cierra') bridge.window.close();

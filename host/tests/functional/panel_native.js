@@ -21,8 +21,9 @@
 
   if (page !== '/games/zbl/control.html') return;
 
+  // the page's modules run after this script: their test handle comes later
   function whenPanel(fn) {
-    if (window.ZB && window.ZB.Panel) fn(window.ZB);
+    if (window.zblTest) fn(window.zblTest);
     else setTimeout(function () { whenPanel(fn); }, 50);
   }
 
@@ -38,14 +39,15 @@
     });
   }
 
-  whenPanel(function (ZB) {
+  whenPanel(function (test) {
     if (second) {
-      const s = ZB.Panel.state();
-      idbSeq().then(function (seq) {
+      const s = test.panel.state();
+      const brand = import(new URL('/games/zbl/banks/brand.js', location.href).href);
+      Promise.all([idbSeq(), brand]).then(function ([seq, { Brand }]) {
         log('restored ' + s.teams.A.name + ' local ' + localStorage.getItem('zbl.stateSeq') + ' idb ' + seq);
         // the show's name, markup and all, becomes the window's title
-        ZB.Brand.save({ name: '<b>Fiesta</b> & Co' });
-        ZB.Panel.applyBrand();
+        Brand.save({ name: '<b>Fiesta</b> & Co' });
+        test.panel.applyBrand();
         log('branded');
       });
       return;
@@ -54,7 +56,7 @@
     window.addEventListener('keydown', function () {
       // the panel's own unlock ran before this handler
       setTimeout(function () {
-        const S = ZB.Sound;
+        const S = test.sound;
         const ctx = S.context();
         let played = 'ok';
         try { S.play('revelar'); } catch (e) { played = 'error ' + e; }
@@ -68,7 +70,7 @@
   function actions() {
     setInterval(function () {
       n += 1;
-      window.ZB.Panel.act('setName', { team: 'A', name: 'n' + n });
+      window.zblTest.panel.act('setName', { team: 'A', name: 'n' + n });
       if (n % 10 === 0) log('acted ' + n);
     }, 20);
   }

@@ -26,7 +26,7 @@
   if (page !== '/games/zbl/control.html') return;
 
   function whenPanel(fn) {
-    if (window.ZB && window.ZB.Panel && document.getElementById('btnSettings')) fn();
+    if (window.zblTest && document.getElementById('btnSettings')) fn();
     else setTimeout(function () { whenPanel(fn); }, 50);
   }
 

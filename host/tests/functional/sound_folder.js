@@ -41,8 +41,8 @@
   }
 
   async function run() {
-    await until(function () { return window.ZB && window.ZB.Panel && window.ZB.Sound; }, 10000);
-    const S = window.ZB.Sound;
+    await until(function () { return window.zblTest && window.zblTest.sound; }, 10000);
+    const S = window.zblTest.sound;
     if (!second) {
       localStorage.setItem('velm.test.sonidos', 'uno');
       await sleep(3000); // the probing of the common folder has ended by then
