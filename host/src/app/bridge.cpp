@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "util/json_nesting.h"
+
 // Bounds of bridge.js, placed in the binary by velmora_bridge_js.S (.incbin).
 extern "C" const char velmora_bridge_js_begin[];
 extern "C" const char velmora_bridge_js_end[];
@@ -56,37 +58,6 @@ void replace_all(std::string& text, std::string_view from, const std::string& to
   }
 }
 
-// Whether the JSON text nests arrays and objects deeper than `limit`. Read
-// before parsing, so that a deep value is never built: copying or printing
-// one recurses once per level.
-bool nested_deeper_than(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) {
-        return true;
-      }
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 std::string js_literal(const json& value) {
   auto text = value.dump(-1, ' ', false, json::error_handler_t::replace);
   // Line and paragraph separators are valid JSON but end a line in older
@@ -136,7 +107,7 @@ void handle_message(commands::Dispatcher& dispatcher, shell::Shell& shell,
     }
   };
   json parsed;
-  if (nested_deeper_than(message.text, kMaxNesting)) {
+  if (util::json_nested_deeper_than(message.text, kMaxNesting)) {
     answer(commands::Outcome::failure(std::string(commands::kBadArguments)));
     return;
   }

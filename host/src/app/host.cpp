@@ -32,7 +32,12 @@ Host::Host(shell::Shell& shell, shell::Platform& platform, Options options)
   });
 }
 
+Host::~Host() {
+  commands::stop_updates();
+}
+
 std::optional<std::string> Host::start() {
+  tasks_.submit([] { commands::remove_update_leftovers(); });
   if (auto error = shell_.create_window(splash_window())) {
     return error;
   }

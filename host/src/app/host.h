@@ -23,9 +23,14 @@ class Host {
   Host(shell::Shell& shell, shell::Platform& platform) : Host(shell, platform, Options{}) {}
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
+  // Once the windows are gone: stops a running update check or install (an
+  // install not yet done replaces nothing and restarts nothing), then waits
+  // for the tasks.
+  ~Host();
 
-  // Makes the splash and the hidden library window; the window system's
-  // error text when either cannot be made.
+  // Makes the splash and the hidden library window, and clears what an
+  // unfinished update left beside the program; the window system's error
+  // text when either window cannot be made.
   std::optional<std::string> start();
 
   commands::Dispatcher& dispatcher() { return dispatcher_; }

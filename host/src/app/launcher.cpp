@@ -41,6 +41,27 @@ std::optional<std::string> test_script(std::string& error) {
   return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 
+// This build's update settings. Only velmora-update-test, the copy of the
+// program that the functional tests build, has the hook: with the test
+// script set, VELMORA_TEST_UPDATES=<file> names another server, CA and key
+// (both checks stay on). The program itself never reads it.
+update::Config update_config([[maybe_unused]] bool under_test) {
+  auto config = commands::build_update_config(kVersion);
+#ifdef VELMORA_UPDATE_TEST_HOOK
+  const char* file = std::getenv("VELMORA_TEST_UPDATES");
+  if (under_test && file != nullptr && *file != '\0') {
+    std::ifstream in(file, std::ios::binary);
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_object()) {
+      config.endpoint = doc.value("endpoint", config.endpoint);
+      config.public_key = doc.value("public_key", config.public_key);
+      config.http.ca_file = doc.value("ca_file", std::string());
+    }
+  }
+#endif
+  return config;
+}
+
 }  // namespace
 
 int run_launcher(int argc, char** argv) {
@@ -74,6 +95,7 @@ int run_launcher(int argc, char** argv) {
   shell::gtk::GtkPlatform platform(*shell);
   {
     Host host(*shell, platform, {.test_commands = script.has_value()});
+    commands::set_update_config(update_config(script.has_value()));
     if (auto start_error = host.start()) {
       std::cerr << kStartFailed << ": " << *start_error << '\n';
       return 1;

@@ -1,8 +1,6 @@
 #include "commands/update.h"
 
 #include <array>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <utility>
 
@@ -13,13 +11,19 @@ namespace velmora::commands {
 
 namespace {
 
+struct Pending {
+  update::Release release;
+  bool installable = true;  // this user may replace the program file
+};
+
 // One pending slot for the process, held until it ends; never on disk.
 struct State {
   std::mutex mutex;
   update::Config config;
-  std::optional<update::Release> pending;
+  std::optional<Pending> pending;
   std::vector<std::string> windows;
   std::optional<std::filesystem::path> restart;
+  update::Stopper stopper;
 };
 
 State& state() {
@@ -32,28 +36,31 @@ update::Config config_copy() {
   return state().config;
 }
 
-nlohmann::json info(const update::Release& release, const std::string& current) {
-  return {{"version", release.version},
+nlohmann::json info(const Pending& pending, const std::string& current) {
+  const auto& notes = pending.release.notes;
+  return {{"version", pending.release.version},
           {"actual", current},
-          {"notas", release.notes ? nlohmann::json(*release.notes) : nlohmann::json(nullptr)}};
+          {"notas", notes ? nlohmann::json(*notes) : nlohmann::json(nullptr)},
+          {"instalable", pending.installable}};
 }
 
 Outcome update_check(const Call&) {
   const auto config = config_copy();
   std::optional<update::Release> release;
   try {
-    release = update::check(config);
+    release = update::check(config, &state().stopper);
   } catch (const update::UpdateError& error) {
     return Outcome::failure(error.what());
   }
   if (!release) {
     return Outcome::success();
   }
+  const Pending found{std::move(*release), update::can_replace(config)};
   {
     std::lock_guard lock(state().mutex);
-    state().pending = *release;
+    state().pending = found;
   }
-  return Outcome::success(info(*release, config.current_version));
+  return Outcome::success(info(found, config.current_version));
 }
 
 Outcome update_pending(const Call&) {
@@ -73,23 +80,34 @@ Outcome update_install(const Call& call) {
       return Outcome::failure(std::string(kNoPendingUpdate));
     }
     config = state().config;
-    release = *state().pending;
+    release = state().pending->release;
+  }
+  // Nothing is fetched for a program this user cannot replace.
+  if (!update::can_replace(config)) {
+    return Outcome::failure(std::string(kInstallFailed) + std::string(kNotReplaceable));
   }
   auto& shell = call.services.shell;
   std::filesystem::path program;
   try {
     program = update::install(
-        config, release, [&shell](std::uint64_t received, std::optional<std::uint64_t> total) {
+        config, release,
+        [&shell](std::uint64_t received, std::optional<std::uint64_t> total) {
           shell.emit(kProgressEvent,
                      {{"bajado", received},
                       {"total", total ? nlohmann::json(*total) : nlohmann::json(nullptr)}});
-        });
+        },
+        &state().stopper);
   } catch (const update::UpdateError& error) {
     return Outcome::failure(std::string(kInstallFailed) + error.what());
   }
   std::vector<std::string> windows;
   {
     std::lock_guard lock(state().mutex);
+    // Replaced just as the program was closing: the new version waits for
+    // the next start.
+    if (state().stopper.requested()) {
+      return Outcome::success();
+    }
     state().restart = program;
     windows = state().windows;
   }
@@ -119,21 +137,6 @@ update::Config build_update_config(std::string_view current_version) {
   config.endpoint = VELMORA_UPDATE_ENDPOINT;
   config.public_key = VELMORA_UPDATE_PUBKEY;
   config.current_version = std::string(current_version);
-#ifdef VELMORA_UPDATE_TEST_HOOK
-  // Functional tests (never compiled into a release build): another server,
-  // CA and key, both checks still on. Only together with the test script.
-  const char* script = std::getenv("VELMORA_TEST_SCRIPT");
-  const char* file = std::getenv("VELMORA_TEST_UPDATES");
-  if (script != nullptr && *script != '\0' && file != nullptr && *file != '\0') {
-    std::ifstream in(file, std::ios::binary);
-    const auto doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_object()) {
-      config.endpoint = doc.value("endpoint", config.endpoint);
-      config.public_key = doc.value("public_key", config.public_key);
-      config.http.ca_file = doc.value("ca_file", std::string());
-    }
-  }
-#endif
   return config;
 }
 
@@ -142,6 +145,15 @@ void start_updates(update::Config config) {
   state().config = std::move(config);
   state().pending.reset();
   state().restart.reset();
+  state().stopper.reset();
+}
+
+void stop_updates() {
+  state().stopper.request();
+}
+
+int remove_update_leftovers() {
+  return update::remove_leftovers(config_copy());
 }
 
 void set_update_config(update::Config config) {

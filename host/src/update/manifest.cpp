@@ -4,12 +4,13 @@
 
 #include "update/minisign.h"
 #include "update/version.h"
+#include "util/json_nesting.h"
 
 namespace velmora::update {
 
 namespace {
 
-constexpr int kMaxDepth = 16;
+constexpr std::size_t kMaxDepth = 16;
 constexpr std::size_t kMaxUrl = 2048;
 constexpr std::size_t kMaxVersion = 64;
 
@@ -39,24 +40,15 @@ Release parse_manifest(std::string_view json_text, std::string_view platform) {
   if (json_text.size() > kMaxManifestBytes) {
     throw ManifestError("el manifiesto es demasiado grande");
   }
-  // Refuse deep nesting while parsing, before it costs memory or stack.
-  bool too_deep = false;
-  const nlohmann::json::parser_callback_t limit =
-      [&too_deep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > kMaxDepth) {
-          too_deep = true;
-          return false;
-        }
-        return true;
-      };
+  // Deep nesting is refused before parsing, so the parse needs no callback.
+  if (util::json_nested_deeper_than(json_text, kMaxDepth)) {
+    throw ManifestError("el manifiesto está demasiado anidado");
+  }
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(json_text.begin(), json_text.end(), limit);
+    doc = nlohmann::json::parse(json_text.begin(), json_text.end());
   } catch (const nlohmann::json::exception&) {
     throw ManifestError("el manifiesto no es JSON válido");
-  }
-  if (too_deep) {
-    throw ManifestError("el manifiesto está demasiado anidado");
   }
   if (!doc.is_object()) {
     throw ManifestError("el manifiesto no es un objeto JSON");

@@ -3,9 +3,11 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace velmora::update {
@@ -86,8 +88,15 @@ PublicKey parse_public_key(std::string_view base64_file) {
   return parse_public_key_file(decode_base64(base64_file));
 }
 
-void verify_file(const std::filesystem::path& file, std::string_view signature_file,
-                 const PublicKey& key) {
+namespace {
+
+struct Signature {
+  std::string signature;  // the 64 bytes over the file's hash
+  std::string comment;    // the trusted comment
+};
+
+// Reads the file and checks everything but the signed file.
+Signature read_signature(std::string_view signature_file, const PublicKey& key) {
   init_sodium();
   if (signature_file.size() > kMaxSignatureFile) {
     throw SignatureError("firma mal formada");
@@ -96,67 +105,66 @@ void verify_file(const std::filesystem::path& file, std::string_view signature_f
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
     throw SignatureError("firma mal formada");
   }
-  std::string signature;
-  try {
-    signature = decode_base64(lines[1]);
-  } catch (const SignatureError&) {
-    throw SignatureError("firma mal formada");
-  }
-  if (signature.size() != kSignatureLineBytes) {
-    throw SignatureError("firma mal formada");
-  }
-  const bool prehashed = signature.compare(0, 2, "ED") == 0;
-  if (!prehashed && signature.compare(0, 2, "Ed") != 0) {
-    throw SignatureError("algoritmo de firma desconocido");
-  }
-  if (std::memcmp(signature.data() + 2, key.key_id.data(), key.key_id.size()) != 0) {
-    throw SignatureError("la firma es de otra clave");
-  }
-  const auto* sig = reinterpret_cast<const unsigned char*>(signature.data() + 10);
-
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw SignatureError("no se puede leer el archivo descargado");
-  }
-  std::vector<unsigned char> message;
-  std::vector<char> chunk(1 << 16);
-  if (prehashed) {
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(chunk.data()),
-                                static_cast<unsigned long long>(in.gcount()));
-    }
-    message.resize(crypto_generichash_BYTES_MAX);
-    crypto_generichash_final(&state, message.data(), message.size());
-  } else {
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-      message.insert(message.end(), chunk.begin(), chunk.begin() + in.gcount());
-    }
-  }
-  if (in.bad()) {
-    throw SignatureError("no se puede leer el archivo descargado");
-  }
-  if (crypto_sign_verify_detached(sig, message.data(), message.size(), key.key.data()) != 0) {
-    throw SignatureError("la firma no corresponde al archivo");
-  }
-
-  // The global signature covers the file's signature and the trusted comment.
-  const auto comment = lines[2].substr(kTrusted.size());
-  std::string global_signed(signature.data() + 10, crypto_sign_BYTES);
-  global_signed.append(comment);
+  std::string line;
   std::string global;
   try {
+    line = decode_base64(lines[1]);
     global = decode_base64(lines[3]);
   } catch (const SignatureError&) {
     throw SignatureError("firma mal formada");
   }
-  if (global.size() != crypto_sign_BYTES ||
-      crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global.data()),
+  if (line.size() != kSignatureLineBytes || global.size() != crypto_sign_BYTES) {
+    throw SignatureError("firma mal formada");
+  }
+  if (line.compare(0, 2, "ED") != 0) {
+    throw SignatureError("algoritmo de firma no admitido");
+  }
+  if (std::memcmp(line.data() + 2, key.key_id.data(), key.key_id.size()) != 0) {
+    throw SignatureError("la firma es de otra clave");
+  }
+  Signature out{line.substr(10), std::string(lines[2].substr(kTrusted.size()))};
+  // The global signature covers the file's signature and the trusted comment.
+  const auto global_signed = out.signature + out.comment;
+  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global.data()),
                                   reinterpret_cast<const unsigned char*>(global_signed.data()),
                                   global_signed.size(), key.key.data()) != 0) {
     throw SignatureError("el comentario de confianza de la firma no es válido");
   }
+  return out;
+}
+
+}  // namespace
+
+std::string verify_trusted_comment(std::string_view signature_file, const PublicKey& key) {
+  return read_signature(signature_file, key).comment;
+}
+
+std::string verify_file(const std::filesystem::path& file, std::string_view signature_file,
+                        const PublicKey& key) {
+  auto signature = read_signature(signature_file, key);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw SignatureError("no se puede leer el archivo descargado");
+  }
+  // Read in pieces: a package may be hundreds of megabytes.
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  std::vector<char> chunk(1 << 16);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(chunk.data()),
+                              static_cast<unsigned long long>(in.gcount()));
+  }
+  if (in.bad()) {
+    throw SignatureError("no se puede leer el archivo descargado");
+  }
+  std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  if (crypto_sign_verify_detached(
+          reinterpret_cast<const unsigned char*>(signature.signature.data()), hash.data(),
+          hash.size(), key.key.data()) != 0) {
+    throw SignatureError("la firma no corresponde al archivo");
+  }
+  return std::move(signature.comment);
 }
 
 }  // namespace velmora::update

@@ -29,11 +29,18 @@ PublicKey parse_public_key_file(std::string_view text);
 // The same file, itself base64-encoded (the form of the build setting).
 PublicKey parse_public_key(std::string_view base64_file);
 
-// Checks `file` against a minisign signature file (its text): untrusted
-// comment, signature line ("Ed" plain or "ED" over BLAKE2b-512 of the file,
-// our key id), trusted comment and its global signature. Throws
-// SignatureError with the reason; returns normally only when all hold.
-void verify_file(const std::filesystem::path& file, std::string_view signature_file,
-                 const PublicKey& key);
+// Checks a minisign signature file (its text) without the signed file:
+// untrusted comment, signature line ("ED": over BLAKE2b-512 of the file; our
+// key id), trusted comment and its global signature. Returns the trusted
+// comment, which only the key's owner can have written. Throws
+// SignatureError with the reason.
+std::string verify_trusted_comment(std::string_view signature_file, const PublicKey& key);
+
+// All of the above, and the signature of `file` itself. The legacy "Ed"
+// kind (over the file's bytes) is refused: relabelled, an "ED" signature
+// would pass for the 64-byte file that is the hash. Returns the trusted
+// comment; throws SignatureError with the reason.
+std::string verify_file(const std::filesystem::path& file, std::string_view signature_file,
+                        const PublicKey& key);
 
 }  // namespace velmora::update

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -149,6 +150,29 @@ class FakeShell : public shell::Shell {
       throw std::logic_error("answered " + std::to_string(*count) + " times");
     }
     return nlohmann::json::parse(**reply);
+  }
+
+  // A reply that comes on another thread.
+  struct LateReply {
+    std::mutex mutex;
+    std::optional<std::string> text;
+    std::optional<std::string> get() {
+      std::lock_guard lock(mutex);
+      return text;
+    }
+  };
+  // invoke without waiting for the answer (the test goes on as the window
+  // thread, e.g. closing every window meanwhile).
+  std::shared_ptr<LateReply> invoke_later(const std::string& label, const std::string& name,
+                                          const nlohmann::json& args = nullptr) {
+    auto reply = std::make_shared<LateReply>();
+    handler_(shell::PageMessage{
+        label, nlohmann::json{{"t", "invoke"}, {"name", name}, {"args", args}}.dump(),
+        [reply](std::string answer) {
+          std::lock_guard lock(reply->mutex);
+          reply->text = std::move(answer);
+        }});
+    return reply;
   }
 
   // invoke(name, args) as the page's bridge sends it.

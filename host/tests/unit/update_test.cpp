@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sodium.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +18,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/host.h"
 #include "commands/update.h"
@@ -61,6 +69,29 @@ std::string base64(const std::string& bytes) {
     out += kAlphabet[(n >> 12) & 63];
     out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
     out += '=';
+  }
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The same signature file with its algorithm tag "ED" changed to "Ed".
+std::string relabelled(const std::string& signature_file) {
+  auto lines = lines_of(signature_file);
+  auto bytes = update::decode_base64(lines.at(1));
+  bytes.at(1) = 'd';
+  lines[1] = base64(bytes);
+  std::string out;
+  for (const auto& line : lines) {
+    out += line + "\n";
   }
   return out;
 }
@@ -120,6 +151,24 @@ TEST(Manifest, ReadsBothShapesAndRefusesHostileOnes) {
                                                 "linux-x86_64");
     EXPECT_EQ(release.url, "https://u.test/v.bin");
     EXPECT_FALSE(release.notes);
+  }
+  {
+    // Brackets and escaped quotes inside texts are not nesting; many shallow
+    // values up to the size limit are fine.
+    const auto brackets = std::string(40, '[') + "\\\"" + std::string(40, '{') + "\\";
+    std::string text = json{
+        {"version", "1.2.0"},
+        {"notes", brackets},
+        {"url", "https://u.test/v.bin"},
+        {"signature", sig}}.dump();
+    text.pop_back();
+    text += ",\"x\":[{}";
+    while (text.size() + 5 < update::kMaxManifestBytes) {
+      text += ",{}";
+    }
+    text += "]}";
+    const auto release = update::parse_manifest(text, "linux-x86_64");
+    EXPECT_EQ(release.notes, brackets);
   }
 
   std::string deep(40, '[');
@@ -206,10 +255,31 @@ class Updates : public ::testing::Test {
       big[i] = static_cast<char>((i * 2654435761u) >> 13);
     }
     write_file(dir_ / "big", big);
-    run("minisign -S -s " + at("good.key") + " -m " + at("pkg") + " -x " + at("pkg.sig"));
-    run("minisign -S -l -s " + at("good.key") + " -m " + at("pkg") + " -x " + at("pkg.legacy"));
-    run("minisign -S -s " + at("other.key") + " -m " + at("pkg") + " -x " + at("pkg.other"));
-    run("minisign -S -s " + at("good.key") + " -m " + at("big") + " -x " + at("big.sig"));
+    const auto sign = [&](const char* key, const char* file, const char* sig,
+                          const std::string& comment, const char* extra = "") {
+      run(std::string("minisign -S ") + extra + " -s " + at(key) + " -m " + at(file) + " -x " +
+          at(sig) + (comment.empty() ? "" : " -t '" + comment + "'"));
+    };
+    const auto ours = update::signed_comment("1.2.0", "linux-x86_64");
+    sign("good.key", "pkg", "pkg.sig", ours);
+    sign("good.key", "pkg", "pkg.legacy", ours, "-l");
+    sign("other.key", "pkg", "pkg.other", ours);
+    sign("good.key", "big", "big.sig", ours);
+    // Genuine signatures that do not fit the offer.
+    sign("good.key", "pkg", "pkg.old", update::signed_comment("1.0.0", "linux-x86_64"));
+    sign("good.key", "pkg", "pkg.win", update::signed_comment("1.2.0", "windows-x86_64"));
+    sign("good.key", "pkg", "pkg.plain", "");  // minisign's own comment
+    // The prehashed signature relabelled as the legacy kind: its bytes sign
+    // the 64-byte file that is BLAKE2b-512 of the package.
+    std::string hash(crypto_generichash_BYTES_MAX, '\0');
+    const auto package_bytes = read_file(dir_ / "pkg");
+    crypto_generichash(reinterpret_cast<unsigned char*>(hash.data()), hash.size(),
+                       reinterpret_cast<const unsigned char*>(package_bytes.data()),
+                       package_bytes.size(), nullptr, 0);
+    write_file(dir_ / "hash", hash);
+    write_file(dir_ / "hash.relabelled", relabelled(read_file(dir_ / "pkg.sig")));
+    // Readable by a user without rights on the program (ReadOnlyProgram).
+    fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
 
     server_ = std::make_unique<httplib::SSLServer>(at("srv.pem").c_str(), at("srv.key").c_str());
     ASSERT_TRUE(server_->is_valid());
@@ -239,6 +309,7 @@ class Updates : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
+    quit_ = true;
     server_->stop();
     thread_.join();
     server_.reset();
@@ -269,19 +340,23 @@ class Updates : public ::testing::Test {
     std::lock_guard lock(mutex_);
     return hits_[path];
   }
-  // A manifest at /<name>/latest.json offering `url_path` with `sig` (a file in dir_).
+  // A manifest offering `url_path` with `sig` (a file in dir_).
+  static json manifest_doc(const std::string& version, const std::string& url_path,
+                           const std::string& sig) {
+    return {{"version", version},
+            {"notes", "## " + version + "\n+ Algo nuevo"},
+            {"platforms",
+             {{"windows-x86_64", {{"url", url("/w.exe")}, {"signature", "AAAA"}}},
+              {"linux-x86_64",
+               {{"url", url(url_path)}, {"signature", base64(read_file(dir_ / sig))}}}}}};
+  }
+  // The same, served at /<name>/latest.json; its address.
   static std::string manifest(const std::string& name, const std::string& version,
                               const std::string& url_path, const std::string& sig) {
-    const json doc = {{"version", version},
-                      {"notes", "## " + version + "\n+ Algo nuevo"},
-                      {"platforms",
-                       {{"windows-x86_64", {{"url", url("/w.exe")}, {"signature", "AAAA"}}},
-                        {"linux-x86_64",
-                         {{"url", url(url_path)}, {"signature", base64(read_file(dir_ / sig))}}}}}};
-    route("/" + name + "/latest.json",
-          [text = doc.dump()](const httplib::Request&, httplib::Response& response) {
-            response.set_content(text, "application/json");
-          });
+    route("/" + name + "/latest.json", [text = manifest_doc(version, url_path, sig).dump()](
+                                           const httplib::Request&, httplib::Response& response) {
+      response.set_content(text, "application/json");
+    });
     return url("/" + name + "/latest.json");
   }
 
@@ -293,6 +368,7 @@ class Updates : public ::testing::Test {
     c.target = target_;
     c.http.ca_file = (dir_ / "ca.pem").string();
     c.http.stall_seconds = 2;
+    c.package_rate_window_seconds = 2;
     return c;
   }
 
@@ -313,6 +389,7 @@ class Updates : public ::testing::Test {
   static inline std::mutex mutex_;
   static inline std::map<std::string, Handler> routes_;
   static inline std::map<std::string, int> hits_;
+  static inline std::atomic<bool> quit_{false};
   fs::path install_dir_;
   fs::path target_;
 };
@@ -320,15 +397,7 @@ class Updates : public ::testing::Test {
 TEST_F(Updates, SignaturesOfOurKeyPassAndEverythingElseIsRefused) {
   const auto key = update::parse_public_key(base64(read_file(dir_ / "good.pub")));
   const auto good = read_file(dir_ / "pkg.sig");
-  const auto lines = [&] {
-    std::vector<std::string> out;
-    std::string line;
-    std::istringstream in(good);
-    while (std::getline(in, line)) {
-      out.push_back(line);
-    }
-    return out;
-  }();
+  const auto lines = lines_of(good);
   ASSERT_EQ(lines.size(), 4u);
   write_file(dir_ / "pkg.tampered", read_file(dir_ / "pkg") + "x");
   const struct {
@@ -337,7 +406,10 @@ TEST_F(Updates, SignaturesOfOurKeyPassAndEverythingElseIsRefused) {
     std::string reason;  // empty: passes
   } cases[] = {
       {"pkg", good, ""},
-      {"pkg", read_file(dir_ / "pkg.legacy"), ""},
+      // Only the prehashed kind: the legacy one, and a prehashed signature
+      // relabelled as legacy over the file that is the hash, are refused.
+      {"pkg", read_file(dir_ / "pkg.legacy"), "algoritmo de firma no admitido"},
+      {"hash", read_file(dir_ / "hash.relabelled"), "algoritmo de firma no admitido"},
       {"pkg.tampered", good, "la firma no corresponde al archivo"},
       {"pkg", read_file(dir_ / "pkg.other"), "la firma es de otra clave"},
       {"pkg", good.substr(0, good.size() / 2), "firma mal formada"},
@@ -350,12 +422,16 @@ TEST_F(Updates, SignaturesOfOurKeyPassAndEverythingElseIsRefused) {
   };
   for (const auto& c : cases) {
     try {
-      update::verify_file(dir_ / c.file, c.signature, key);
+      EXPECT_EQ(update::verify_file(dir_ / c.file, c.signature, key), "velmora 1.2.0 linux-x86_64");
       EXPECT_EQ(c.reason, "") << "accepted " << c.file;
     } catch (const update::SignatureError& error) {
       EXPECT_EQ(std::string(error.what()), c.reason) << c.file;
     }
   }
+  // Without the file, the same checks but the file's own signature.
+  EXPECT_EQ(update::verify_trusted_comment(good, key), "velmora 1.2.0 linux-x86_64");
+  EXPECT_THROW(update::verify_trusted_comment(read_file(dir_ / "hash.relabelled"), key),
+               update::SignatureError);
 }
 
 TEST_F(Updates, TheBuildsSettingsAreUsable) {
@@ -366,6 +442,11 @@ TEST_F(Updates, TheBuildsSettingsAreUsable) {
   EXPECT_NO_THROW(update::parse_public_key(built.public_key));
   EXPECT_TRUE(built.http.ca_file.empty());
   EXPECT_EQ(built.platform, "linux-x86_64");
+  // The splash waits for the check; a package slower than 1 KiB/s over 30 s fails.
+  EXPECT_EQ(built.check_deadline, std::chrono::seconds(8));
+  EXPECT_EQ(built.min_package_bytes_per_second, 1024u);
+  EXPECT_EQ(built.package_rate_window_seconds, 30);
+  EXPECT_EQ(built.http.stall_seconds, 30);
 }
 
 TEST_F(Updates, CheckOffersOnlyANewerVersionAndKeepsIt) {
@@ -380,8 +461,10 @@ TEST_F(Updates, CheckOffersOnlyANewerVersionAndKeepsIt) {
             "No hay ninguna actualización pendiente");
 
   commands::set_update_config(config(manifest("newer", "1.2.0", "/pkg", "pkg.sig")));
-  const json offer = {
-      {"version", "1.2.0"}, {"actual", "1.1.0"}, {"notas", "## 1.2.0\n+ Algo nuevo"}};
+  const json offer = {{"version", "1.2.0"},
+                      {"actual", "1.1.0"},
+                      {"notas", "## 1.2.0\n+ Algo nuevo"},
+                      {"instalable", true}};
   EXPECT_TRUE(ok_with(shell.invoke("splash", "update_check"), offer));
   EXPECT_TRUE(ok_with(shell.invoke("main", "update_pending"), offer));
   EXPECT_TRUE(ok_with(shell.invoke("main", "update_pending"), offer));
@@ -407,8 +490,15 @@ TEST_F(Updates, CheckOffersOnlyANewerVersionAndKeepsIt) {
        "No se pudo comprobar si hay actualizaciones: el servidor respondió 404"},
       {url("/huge/latest.json"),
        "No se pudo comprobar si hay actualizaciones: el archivo anunciado es demasiado grande"},
+      {url("/found/latest.json"),
+       "No se pudo comprobar si hay actualizaciones: el servidor respondió 302"},
   };
   serve_bytes("/huge/latest.json", std::string(update::kMaxManifestBytes + 1, ' '));
+  // A redirect without a place to go: its body is not the manifest.
+  route("/found/latest.json", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_content(json{{"version", "9.0.0"}}.dump(), "application/json");
+  });
   for (const auto& c : cases) {
     commands::set_update_config(config(c.endpoint));
     const auto reply = shell.invoke("main", "update_check");
@@ -458,11 +548,9 @@ TEST_F(Updates, AFailedInstallLeavesTheProgramAndKeepsTheUpdate) {
   FakePlatform platform;
   app::Host host{shell, platform};
   const auto before = read_file(target_);
-  serve_bytes("/pkg", read_file(dir_ / "pkg"));
-  serve_bytes("/tampered", read_file(dir_ / "pkg") + "x");
-  std::string truncated = read_file(dir_ / "pkg.sig");
-  truncated.resize(truncated.size() - 30);
-  write_file(dir_ / "pkg.truncated", truncated);
+  const auto package = read_file(dir_ / "pkg");
+  serve_bytes("/pkg", package);
+  serve_bytes("/tampered", package + "x");
   route("/stall", [](const httplib::Request&, httplib::Response& response) {
     response.set_content_provider(1000000, "application/octet-stream",
                                   [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -475,20 +563,38 @@ TEST_F(Updates, AFailedInstallLeavesTheProgramAndKeepsTheUpdate) {
                                     return false;
                                   });
   });
+  // Never quiet for long, but about 500 B/s: the stall limit alone would wait for hours.
+  route("/trickle", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1000000, "application/octet-stream",
+                                  [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                    const std::string piece(100, 't');
+                                    return !quit_ && sink.write(piece.data(), piece.size());
+                                  });
+  });
+  // Final answers of the 3xx kind, with the package as their body.
+  for (const int status : {300, 302, 307}) {
+    route("/status" + std::to_string(status),
+          [status, package](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_content(package, "application/octet-stream");
+          });
+  }
   const struct {
     std::string name;
     std::string path;
-    std::string sig;
     std::string reason;
   } cases[] = {
-      {"tampered", "/tampered", "pkg.sig", "la firma no corresponde al archivo"},
-      {"otherkey", "/pkg", "pkg.other", "la firma es de otra clave"},
-      {"truncated", "/pkg", "pkg.truncated", "firma mal formada"},
-      {"notfound", "/gone", "pkg.sig", "el servidor respondió 404"},
-      {"stall", "/stall", "pkg.sig", "el servidor dejó de enviar datos durante 2 s"},
+      {"tampered", "/tampered", "la firma no corresponde al archivo"},
+      {"notfound", "/gone", "el servidor respondió 404"},
+      {"stall", "/stall", "el servidor dejó de enviar datos durante 2 s"},
+      {"trickle", "/trickle", "la descarga va demasiado lenta: menos de 1 KiB/s durante 2 s"},
+      {"status300", "/status300", "el servidor respondió 300"},
+      {"status302", "/status302", "el servidor respondió 302"},
+      {"status307", "/status307", "el servidor respondió 307"},
   };
   for (const auto& c : cases) {
-    commands::set_update_config(config(manifest(c.name, "1.2.0", c.path, c.sig)));
+    commands::set_update_config(config(manifest(c.name, "1.2.0", c.path, "pkg.sig")));
     ASSERT_TRUE(shell.invoke("main", "update_check")->at("ok").get<bool>());
     EXPECT_EQ(error_of(shell.invoke("main", "update_install")),
               "No se pudo instalar la actualización: " + c.reason)
@@ -505,6 +611,102 @@ TEST_F(Updates, AFailedInstallLeavesTheProgramAndKeepsTheUpdate) {
   }
   EXPECT_FALSE(commands::take_restart());
   EXPECT_TRUE(shell.closed.empty());
+}
+
+// A signature that does not pass, or a genuine one that does not fit the
+// offer (another version, an older one, another platform), is refused by the
+// check, so nothing is offered; an install asked for it anyway fetches
+// nothing and writes nothing.
+TEST_F(Updates, OnlyAPackageSignedForTheOfferedVersionAndPlatformIsTaken) {
+  FakeShell shell;
+  FakePlatform platform;
+  app::Host host{shell, platform};
+  const auto before = read_file(target_);
+  serve_bytes("/pkg", read_file(dir_ / "pkg"));
+  serve_bytes("/hash", read_file(dir_ / "hash"));
+  std::string truncated = read_file(dir_ / "pkg.sig");
+  truncated.resize(truncated.size() - 30);
+  write_file(dir_ / "pkg.truncated", truncated);
+  const std::string invalid = "la actualización no es válida (";
+  const struct {
+    std::string name;
+    std::string version;  // what the manifest says
+    std::string path;
+    std::string sig;
+    std::string check_reason;  // empty: the check finds no update
+    std::string install_reason;
+  } cases[] = {
+      {"rollback", "9.9.9", "/pkg", "pkg.old",
+       invalid + "la firma es de la versión 1.0.0, no de la 9.9.9)",
+       invalid + "la firma es de la versión 1.0.0, no de la 9.9.9)"},
+      {"older", "1.0.0", "/pkg", "pkg.old", "",
+       invalid + "la versión firmada 1.0.0 no es más nueva que la 1.1.0)"},
+      {"platform", "1.2.0", "/pkg", "pkg.win",
+       invalid + "la firma es para windows-x86_64, no para linux-x86_64)",
+       invalid + "la firma es para windows-x86_64, no para linux-x86_64)"},
+      {"unnamed", "1.2.0", "/pkg", "pkg.plain",
+       invalid + "la firma no dice qué versión es ni para qué sistema)",
+       invalid + "la firma no dice qué versión es ni para qué sistema)"},
+      {"legacy", "1.2.0", "/pkg", "pkg.legacy", "algoritmo de firma no admitido",
+       "algoritmo de firma no admitido"},
+      {"relabelled", "1.2.0", "/hash", "hash.relabelled", "algoritmo de firma no admitido",
+       "algoritmo de firma no admitido"},
+      {"otherkey", "1.2.0", "/pkg", "pkg.other", "la firma es de otra clave",
+       "la firma es de otra clave"},
+      {"truncated", "1.2.0", "/pkg", "pkg.truncated", "firma mal formada", "firma mal formada"},
+  };
+  for (const auto& c : cases) {
+    const auto endpoint = manifest(c.name, c.version, c.path, c.sig);
+    const auto settings = config(endpoint);
+    commands::set_update_config(settings);
+    const auto fetched = hits(c.path);
+    const auto reply = shell.invoke("main", "update_check");
+    if (c.check_reason.empty()) {
+      EXPECT_TRUE(ok_with(reply, nullptr)) << c.name;
+    } else {
+      EXPECT_EQ(error_of(reply), std::string(update::kCheckFailed) + c.check_reason) << c.name;
+    }
+    EXPECT_TRUE(ok_with(shell.invoke("main", "update_pending"), nullptr)) << c.name;
+
+    const auto release =
+        update::parse_manifest(manifest_doc(c.version, c.path, c.sig).dump(), "linux-x86_64");
+    try {
+      update::install(settings, release, {});
+      ADD_FAILURE() << "installed " << c.name;
+    } catch (const update::UpdateError& error) {
+      EXPECT_EQ(std::string(error.what()), c.install_reason) << c.name;
+    }
+    EXPECT_EQ(hits(c.path), fetched) << c.name;
+    expect_untouched(before);
+  }
+}
+
+// Overall deadline of the check: a server that sends a byte every 20 s never
+// trips the stall limit, and the splash waits for the check.
+TEST_F(Updates, ATricklingServerHoldsTheCheckForEightSecondsAtMost) {
+  FakeShell shell;
+  FakePlatform platform;
+  app::Host host{shell, platform};
+  route("/slow/latest.json", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(590, "application/json",
+                                  [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    for (int i = 0; offset > 0 && i < 200 && !quit_; ++i) {
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                    }
+                                    return !quit_ && sink.write("{", 1);
+                                  });
+  });
+  auto settings = config(url("/slow/latest.json"));
+  settings.http.stall_seconds = 30;
+  commands::set_update_config(settings);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(error_of(shell.invoke("splash", "update_check")),
+            "No se pudo comprobar si hay actualizaciones: el servidor no terminó de responder en "
+            "8 s");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(7900));
+  EXPECT_LE(took, std::chrono::seconds(9));
+  EXPECT_TRUE(ok_with(shell.invoke("main", "update_pending"), nullptr));
 }
 
 TEST_F(Updates, DownloadsLargerThanAllowedAreRefused) {
@@ -612,6 +814,169 @@ TEST_F(Updates, AGoodPackageReplacesTheProgramAndClosesEveryWindow) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"velmora"});
+}
+
+// Closing every window ends the program: a download under way stops, nothing
+// is replaced and nothing restarts (the host's end is the launcher's, after
+// its window loop).
+TEST_F(Updates, ClosingTheLastWindowCancelsTheDownload) {
+  FakeShell shell;
+  FakePlatform platform;
+  const auto before = read_file(target_);
+  static std::atomic<bool> started{false};
+  started = false;
+  // Half the package at once, the rest 5 s later: long enough to close meanwhile.
+  route("/slowpkg", [pkg = read_file(dir_ / "pkg")](const httplib::Request&,
+                                                    httplib::Response& response) {
+    response.set_content_provider(pkg.size(), "application/octet-stream",
+                                  [pkg](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset == 0) {
+                                      sink.write(pkg.data(), pkg.size() / 2);
+                                      started = true;
+                                      return true;
+                                    }
+                                    for (int i = 0; i < 50 && !quit_; ++i) {
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                    }
+                                    return sink.write(pkg.data() + offset, pkg.size() - offset);
+                                  });
+  });
+  auto host = std::make_unique<app::Host>(shell, platform);
+  commands::set_update_config(config(manifest("closing", "1.2.0", "/slowpkg", "pkg.sig")));
+  ASSERT_FALSE(host->start());
+  ASSERT_TRUE(shell.invoke("main", "update_check")->at("ok").get<bool>());
+  const auto reply = shell.invoke_later("main", "update_install");
+  for (int i = 0; i < 1000 && !started; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(started);
+  for (const auto& label : {"splash", "main"}) {
+    shell.close(label);
+  }
+  ASSERT_TRUE(shell.ended);
+  shell.run();
+  host.reset();  // as the launcher does once its loop has ended
+
+  // The answer is posted to the window thread (in the launcher it is gone).
+  ASSERT_TRUE(shell.pump_until([&] { return reply->get().has_value(); }));
+  EXPECT_EQ(json::parse(*reply->get()).at("error"),
+            "No se pudo instalar la actualización: se canceló al cerrar el programa");
+  expect_untouched(before);
+  EXPECT_FALSE(commands::take_restart());
+}
+
+TEST_F(Updates, WhatAnUnfinishedInstallLeftIsRemovedAtTheNextStart) {
+  FakeShell shell;
+  FakePlatform platform;
+  for (const char* name : {".velmora.update-Ab12Cd", ".velmora.update-Zz9999",
+                           ".velmora.update-held00", ".other.update-123456", "notas.txt"}) {
+    write_file(install_dir_ / name, std::string(1000, 'x'));
+  }
+  fs::create_directory(install_dir_ / ".velmora.update-dir000");
+  fs::create_symlink(target_, install_dir_ / ".velmora.update-link00");
+  // One that another running launcher is downloading into: it holds its lock.
+  const int held = ::open((install_dir_ / ".velmora.update-held00").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  {
+    app::Host host{shell, platform};
+    commands::set_update_config(config(url("/none/latest.json")));
+    ASSERT_FALSE(host.start());
+  }  // the clean-up runs off the window thread; the host waits for it
+  ::close(held);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(install_dir_)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names,
+            (std::set<std::string>{"velmora", ".velmora.update-held00", ".velmora.update-dir000",
+                                   ".velmora.update-link00", ".other.update-123456", "notas.txt"}));
+  EXPECT_EQ(read_file(target_), "#!/bin/sh\necho 1.1.0\n");
+}
+
+// Programs the launcher starts (a browser for a link) must not inherit the
+// half-written package.
+TEST_F(Updates, TheDownloadIsNotInheritedByStartedPrograms) {
+  serve_bytes("/pkg", read_file(dir_ / "pkg"));
+  const auto settings = config(manifest("cloexec", "1.2.0", "/pkg", "pkg.sig"));
+  const auto release = update::check(settings);
+  ASSERT_TRUE(release);
+  int seen = 0;
+  int inherited = 0;
+  update::install(settings, *release, [&](std::uint64_t, std::optional<std::uint64_t>) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const auto to = fs::read_symlink(entry.path(), error).filename().string();
+      if (error || !to.starts_with(".velmora.update-")) {
+        continue;
+      }
+      ++seen;
+      const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+      inherited += (flags & FD_CLOEXEC) == 0 ? 1 : 0;
+    }
+  });
+  EXPECT_GT(seen, 0);
+  EXPECT_EQ(inherited, 0);
+  EXPECT_EQ(read_file(target_), read_file(dir_ / "pkg"));
+}
+
+// A user who may not write the program or its folder: the write bits go, and
+// a root test thread takes the file-system rights of "nobody" (rights are per
+// thread; the task threads it starts inherit them).
+class ReadOnlyProgram {
+ public:
+  ReadOnlyProgram(fs::path folder, fs::path file)
+      : folder_(std::move(folder)), file_(std::move(file)) {
+    constexpr auto writes =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(file_, writes, fs::perm_options::remove);
+    fs::permissions(folder_, writes, fs::perm_options::remove);
+    if (root_) {
+      ::setfsgid(65534);
+      ::setfsuid(65534);
+    }
+  }
+  ReadOnlyProgram(const ReadOnlyProgram&) = delete;
+  ReadOnlyProgram& operator=(const ReadOnlyProgram&) = delete;
+  ~ReadOnlyProgram() {
+    if (root_) {
+      ::setfsuid(0);
+      ::setfsgid(0);
+    }
+    fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
+  }
+
+ private:
+  fs::path folder_;
+  fs::path file_;
+  bool root_ = ::geteuid() == 0;
+};
+
+TEST_F(Updates, AProgramTheUserCannotReplaceIsOfferedButNotDownloaded) {
+  FakeShell shell;
+  FakePlatform platform;
+  app::Host host{shell, platform};
+  const auto before = read_file(target_);
+  serve_bytes("/pkg", read_file(dir_ / "pkg"));
+  commands::set_update_config(config(manifest("readonly", "1.2.0", "/pkg", "pkg.sig")));
+  const auto fetched = hits("/pkg");
+  {
+    const ReadOnlyProgram readonly(install_dir_, target_);
+    const json offer = {{"version", "1.2.0"},
+                        {"actual", "1.1.0"},
+                        {"notas", "## 1.2.0\n+ Algo nuevo"},
+                        {"instalable", false}};
+    EXPECT_TRUE(ok_with(shell.invoke("splash", "update_check"), offer));
+    EXPECT_TRUE(ok_with(shell.invoke("main", "update_pending"), offer));
+    EXPECT_EQ(error_of(shell.invoke("main", "update_install")),
+              "No se pudo instalar la actualización: este programa no se puede reemplazar desde "
+              "aquí; actualízalo con el gestor de paquetes de tu sistema");
+    EXPECT_EQ(hits("/pkg"), fetched);
+    EXPECT_TRUE(ok_with(shell.invoke("main", "update_pending"), offer));
+  }
+  expect_untouched(before);
+  EXPECT_FALSE(commands::take_restart());
 }
 
 }  // namespace
