@@ -103,10 +103,17 @@ function showVersion() {
   }, () => {});
 }
 
-// Banner for an update postponed on the splash.
+// Banner for an update postponed on the splash, or for one that only the
+// system's package manager can install (no button: nothing is downloaded).
 function offerPending(info) {
   const banner = document.getElementById('updBanner');
   banner.textContent = '';
+  if (info.instalable === false) {
+    banner.append(make('span', 'upd-text', 'Hay una versión nueva (' + info.version +
+      '). Actualízala con el gestor de paquetes de tu sistema.'));
+    banner.hidden = false;
+    return;
+  }
   const text = make('span', 'upd-text', 'Hay una versión nueva del launcher: ' + info.version +
     ' (tienes la ' + info.actual + '). Se reinicia y cierra los juegos abiertos.');
   const btn = make('button', 'upd-now', 'Actualizar ahora');

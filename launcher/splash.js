@@ -9,11 +9,15 @@ function setStep(status, percent) {
   if (percent !== undefined) document.getElementById('spFill').style.width = percent + '%';
 }
 
-// Any failure of the check (offline, no updater) means "no update".
+// Any failure of the check (offline, no updater) means "no update"; so does
+// a check still running CHECK_LIMIT_MS after it began, so that a server that
+// trickles cannot keep the splash on top of the library.
+export const CHECK_LIMIT_MS = 8000;
 function checkUpdate(bridge) {
   if (!bridge) return Promise.resolve(null);
-  return new Promise((resolve) => resolve(bridge.invoke('update_check', {})))
+  const asked = new Promise((resolve) => resolve(bridge.invoke('update_check', {})))
     .then((info) => info || null, () => null);
+  return Promise.race([asked, wait(CHECK_LIMIT_MS).then(() => null)]);
 }
 
 // The sequence begins once the splash is on screen, so that it is always
@@ -120,7 +124,9 @@ export async function runSplash() {
   // a test may stand in for the offer (velmoraTest.offerUpdate, set before the page loads)
   const offer = globalThis.velmoraTest && typeof globalThis.velmoraTest.offerUpdate === 'function'
     ? globalThis.velmoraTest.offerUpdate : offerUpdate;
-  if (info) await offer(info);
+  // One this user cannot install (a program of the system's package
+  // manager) is only told about by the library's banner.
+  if (info && info.instalable !== false) await offer(info);
 
   setStep('Listo', 100);
   await wait(700);
