@@ -14,7 +14,11 @@ import { typingLayer } from './typing.js';
 
 // In the order every update goes through them; the theme ornaments, an
 // optional part, take the first place once they have loaded.
-startBroadcast([typingLayer, mainBoard, fmLayer, brandLayer, effects]);
+try {
+  startBroadcast([typingLayer, mainBoard, fmLayer, brandLayer, effects]);
+} finally {
+  document.documentElement.classList.remove('starting');
+}
 loadPart('broadcast/temas/themes.js', () => import('./temas/themes.js')).then((m) => {
   if (m) joinLayer(m.themesLayer, 0);
 });

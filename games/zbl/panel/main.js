@@ -34,7 +34,11 @@ const parts = {
   personalize: personalize && personalize.Personalize,
 };
 
-panel = startPanel(window, document, await storeReady, parts);
+try {
+  panel = startPanel(window, document, await storeReady, parts);
+} finally {
+  document.documentElement.classList.remove('starting');
+}
 
 // The test handle: what browser, native and bench tests read or drive on
 // this page (nothing of the show depends on it).
