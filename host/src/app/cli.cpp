@@ -4,12 +4,26 @@
 
 namespace velmora::app {
 
+const char* const kHelp =
+    "uso: velmora [--version | --help | --serve [--port N]]\n"
+    "\n"
+    "Sin opciones abre el lanzador de juegos: la biblioteca, y desde ella el panel\n"
+    "de control y el broadcast de cada juego.\n"
+    "\n"
+    "  --serve       modo navegador: sirve las mismas páginas en http://127.0.0.1\n"
+    "                (solo en este equipo) y escribe la dirección que abrir\n"
+    "  --port N      el puerto del modo navegador (8765 si no se da; 0: uno libre)\n"
+    "  --version     escribe la versión\n"
+    "  -h, --help    esta ayuda\n";
+
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
   Options options;
   bool port_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--version") {
+    if (arg == "--help" || arg == "-h") {
+      options.mode = Options::Mode::kHelp;
+    } else if (arg == "--version") {
       options.mode = Options::Mode::kVersion;
     } else if (arg == "--serve") {
       options.mode = Options::Mode::kServe;

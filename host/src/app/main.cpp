@@ -16,10 +16,14 @@ int main(int argc, char** argv) {
   const auto options =
       velmora::app::parse_options(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
-    std::cerr << "velmora: " << error << "\nuso: velmora [--version | --serve [--port N]]\n";
+    const std::string_view help(velmora::app::kHelp);
+    std::cerr << "velmora: " << error << '\n' << help.substr(0, help.find('\n') + 1);
     return 2;
   }
   switch (options->mode) {
+    case Options::Mode::kHelp:
+      std::cout << velmora::app::kHelp;
+      return 0;
     case Options::Mode::kVersion:
       std::cout << velmora::app::kVersion << '\n';
       return 0;

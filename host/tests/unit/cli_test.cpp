@@ -16,6 +16,8 @@ TEST(CommandLine, ValidLines) {
   const std::vector<Case> cases = {
       {{}, Options::Mode::kLauncher, std::nullopt},
       {{"--version"}, Options::Mode::kVersion, std::nullopt},
+      {{"--help"}, Options::Mode::kHelp, std::nullopt},
+      {{"-h"}, Options::Mode::kHelp, std::nullopt},
       {{"--serve"}, Options::Mode::kServe, std::nullopt},
       {{"--serve", "--port", "9000"}, Options::Mode::kServe, 9000},
       {{"--port", "0", "--serve"}, Options::Mode::kServe, 0},
