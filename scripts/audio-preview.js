@@ -9,7 +9,10 @@
 // each theme kit's own cues (<cue>-<theme>.wav).
 //   VELMORA_BIN=build/velmora node scripts/audio-preview.js [out dir]
 // Default out dir: build/artifacts/audio/. With sox on PATH its own reading of
-// each file is printed too.
+// each file is printed too. Every render's integrated and loudest momentary
+// loudness (LUFS) is printed beside it, the Fast Money ticks' margin over each
+// theme's background in the ticks' band, and all of it is written to
+// loudness.json in the out dir.
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
@@ -32,7 +35,11 @@ const RENDERS = [
 ];
 
 const { wav } = require('../tests/e2e/helpers/audio-render');
+const { loudness, bandLevels, percentile, fromPcm } = require('../tests/e2e/helpers/loudness');
 const MUSIC_SECONDS = 20;
+// where the clock ticks have their energy
+const TICK_BAND = [1000, 4000];
+const lu = (x) => (Number.isFinite(x) ? x.toFixed(1) : '-inf');
 
 // sox prints its statistics on stderr.
 function soxStats(file) {
@@ -63,7 +70,9 @@ async function main() {
     if (missing.length) throw new Error('no render for ' + missing.join(', '));
 
     const db = (x) => (x > 0 ? (20 * Math.log10(x)).toFixed(1) : '-inf');
-    console.log(`${'file'.padEnd(22)}${'length s'.padEnd(10)}${'peak dBFS'.padEnd(11)}${'RMS dBFS'.padEnd(10)}${'audible to s'.padEnd(14)}${sox ? 'sox: Pk / RMS lev dB' : ''}`);
+    const table = { cues: {}, tracks: {}, kitCues: {}, ticks: {} };
+    const measure = (pcm) => loudness(fromPcm(pcm), SR);
+    console.log(`${'file'.padEnd(22)}${'length s'.padEnd(10)}${'peak dBFS'.padEnd(11)}${'RMS dBFS'.padEnd(10)}${'audible to s'.padEnd(14)}${'LUFS I / M max'.padEnd(16)}${sox ? 'sox: Pk / RMS lev dB' : ''}`);
     for (const [name, cue, arg] of RENDERS) {
       const r = await page.evaluate(async ({ cue, arg, sr }) => {
         const { createSound } = await import('/games/zbl/audio/engine.js');
@@ -103,7 +112,11 @@ async function main() {
         return { peak, rms: Math.sqrt(sum / (2 * Math.max(1, end))), audible, seconds: end / sr, pcm: btoa(bin) };
       }, { cue, arg, sr: SR });
       const file = path.join(OUT, name + '.wav');
-      fs.writeFileSync(file, wav(Buffer.from(r.pcm, 'base64'), 2, SR));
+      const pcm = Buffer.from(r.pcm, 'base64');
+      fs.writeFileSync(file, wav(pcm, 2, SR));
+      const L = measure(pcm);
+      table.cues[name] = L;
+      if (cue === 'drTick' || cue === 'drTickHi') table.ticks[name] = Math.max(...bandLevels(fromPcm(pcm), SR, ...TICK_BAND));
       let soxText = '';
       if (sox) {
         const st = soxStats(file) || '';
@@ -111,7 +124,7 @@ async function main() {
         const rms = /RMS lev dB\s+(\S+)/.exec(st);
         soxText = `${pk ? pk[1] : '?'} / ${rms ? rms[1] : '?'}`;
       }
-      console.log(`${(name + '.wav').padEnd(22)}${r.seconds.toFixed(2).padEnd(10)}${db(r.peak).padEnd(11)}${db(r.rms).padEnd(10)}${r.audible.toFixed(2).padEnd(14)}${soxText}`);
+      console.log(`${(name + '.wav').padEnd(22)}${r.seconds.toFixed(2).padEnd(10)}${db(r.peak).padEnd(11)}${db(r.rms).padEnd(10)}${r.audible.toFixed(2).padEnd(14)}${(lu(L.integrated) + ' / ' + lu(L.momentaryMax)).padEnd(16)}${soxText}`);
     }
 
     const soxLevels = (file) => {
@@ -123,13 +136,16 @@ async function main() {
     };
     const write = (name, r) => {
       const file = path.join(OUT, name + '.wav');
+      r.channels = fromPcm(Buffer.from(r.pcm, 'base64'));
+      r.loud = loudness(r.channels, SR);
       fs.writeFileSync(file, wav(Buffer.from(r.pcm, 'base64'), 2, SR));
       return file;
     };
+    const loudText = (r) => (lu(r.loud.integrated) + ' / ' + lu(r.loud.momentaryMax)).padEnd(16);
     const level = (x) => (x > -299 ? x.toFixed(1) : '-inf');
 
     console.log(`\nmusic, ${MUSIC_SECONDS} s of each track under each theme:`);
-    console.log(`${'file'.padEnd(32)}${'peak dBFS'.padEnd(11)}${'RMS dBFS'.padEnd(10)}${'bpm'.padEnd(8)}${'measured'.padEnd(10)}${sox ? 'sox: Pk / RMS lev dB' : ''}`);
+    console.log(`${'file'.padEnd(32)}${'peak dBFS'.padEnd(11)}${'RMS dBFS'.padEnd(10)}${'bpm'.padEnd(8)}${'measured'.padEnd(10)}${'LUFS I / M max'.padEnd(16)}${sox ? 'sox: Pk / RMS lev dB' : ''}`);
     for (const theme of THEMES) {
       for (const cue of TRACKS) {
         const r = await page.evaluate((o) => window.__music.render(o), { theme, cue, seconds: MUSIC_SECONDS, sr: SR, pcm: true });
@@ -138,7 +154,13 @@ async function main() {
         const bpm = BPM[theme][cue];
         // the Halloween suspense speeds up every lap: its first lap
         const fit = stepFit(r.onsets, 15 / bpm, 0.1, theme === 'halloween' && cue === 'suspenso' ? 9.1 : Infinity);
-        console.log(`${(name + '.wav').padEnd(32)}${db(r.peak).padEnd(11)}${level(r.total).padEnd(10)}${String(bpm).padEnd(8)}${(15 / fit.len).toFixed(2).padEnd(10)}${soxLevels(file)}`);
+        console.log(`${(name + '.wav').padEnd(32)}${db(r.peak).padEnd(11)}${level(r.total).padEnd(10)}${String(bpm).padEnd(8)}${(15 / fit.len).toFixed(2).padEnd(10)}${loudText(r)}${soxLevels(file)}`);
+        table.tracks[name] = r.loud;
+        if (cue === 'fondo') {
+          // the clock ticks against this theme's background, in their band
+          const bg = percentile(bandLevels(r.channels, SR, ...TICK_BAND), 90);
+          table.ticks['fondo-' + theme] = bg;
+        }
       }
     }
 
@@ -149,9 +171,17 @@ async function main() {
         const r = await page.evaluate((o) => window.__music.render(o), { theme, seconds: 9, sr: SR, pcm: true, onsets: false, steps: [{ play: [cue, arg] }] });
         const name = `${cue}-${theme}`;
         const file = write(name, r);
-        console.log(`${(name + '.wav').padEnd(32)}${db(r.peak).padEnd(11)}${level(r.total).padEnd(10)}${soxLevels(file)}`);
+        console.log(`${(name + '.wav').padEnd(32)}${db(r.peak).padEnd(11)}${level(r.total).padEnd(10)}${loudText(r)}${soxLevels(file)}`);
+        table.kitCues[name] = r.loud;
       }
     }
+    console.log(`\nthe clock ticks over each theme's fondo, ${TICK_BAND[0]}-${TICK_BAND[1]} Hz, 10 ms windows:`);
+    console.log(`${'theme'.padEnd(12)}${'fondo p90 dB'.padEnd(14)}${'drTick margin dB'.padEnd(18)}drTickHi margin dB`);
+    for (const theme of THEMES) {
+      const bg = table.ticks['fondo-' + theme];
+      console.log(`${theme.padEnd(12)}${bg.toFixed(1).padEnd(14)}${(table.ticks.drTick - bg).toFixed(1).padEnd(18)}${(table.ticks.drTickHi - bg).toFixed(1)}`);
+    }
+    fs.writeFileSync(path.join(OUT, 'loudness.json'), JSON.stringify(table, null, 1));
     console.log(`written to ${path.relative(process.cwd(), OUT) || '.'}/ (${SR} Hz, 16-bit stereo)`);
   } finally {
     await browser.close();

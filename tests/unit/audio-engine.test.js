@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { FakeAudioContext, fakeTimers, pageSound, voices, memoryStorage, round } = require('./helpers/fake-audio');
+const { FakeAudioContext, fakeTimers, pageSound, voices, memoryStorage, round, paramAt } = require('./helpers/fake-audio');
 const { prng } = require('./helpers/prng');
 
 const { createSound } = require('../../games/zbl/audio/engine.js');
@@ -134,8 +134,9 @@ test('ducking: the deeper duck holds its depth, the newest hold times the return
     // at, level, hold, expected [start level, target], return starts at
     [10, 0.25, 2.6, [1, 0.25], 12.6],
     [11, 0.5, 1, [0.25, 0.25], 12],
-    // still within the first hold (which ended at 12.6): the depth carries on
-    [12.3, 0.5, 0.5, [0.25, 0.25], 12.8],
+    // still within the first hold (which ended at 12.6): the depth carries on,
+    // from where the return of the second duck (from 12 on) had got to
+    [12.3, 0.5, 0.5, [0.4375, 0.25], 12.8],
     // all holds over: a new duck starts from 1
     [14, 0.5, 1, [1, 0.5], 15],
     [14.5, 0.35, 1, [0.5, 0.35], 15.5],
@@ -147,6 +148,34 @@ test('ducking: the deeper duck holds its depth, the newest hold times the return
     assert.deepEqual(events(duck.gain), [
       ['cancel', undefined, at], ['set', from, at], ['lin', target, round(at + 0.08)], ['set', target, ret], ['lin', 1, round(ret + 1.2)],
     ], `duck at ${at}`);
+  }
+});
+
+test('ducks that meet: the music gain moves without a jump through every chain of ducking cues', () => {
+  // [at s, cue]: reveals and strikes that come while the music comes back,
+  // and a Fast Money run (player in, timer out, answers, second player, win)
+  const chains = {
+    reveals: [[1, 'revelar'], [2.5, 'revelar'], [4.2, 'revelar'], [5.4, 'strike'], [7.6, 'revelar'], [8.7, 'repetida']],
+    'reveal then strike': [[1, 'revelar'], [3.2, 'strike'], [4.2, 'cara'], [6.1, 'especificar']],
+    'fast money': [[1, 'drEntra'], [4.5, 'drFin'], [6.5, 'drListo'], [8.4, 'drJugador2'], [10.5, 'drFin'], [12, 'drGana']],
+  };
+  for (const [name, chain] of Object.entries(chains)) {
+    const { ctx, S } = rig();
+    const { duck } = mixer(ctx);
+    for (const [at, cue] of chain) {
+      ctx.currentTime = at;
+      S.play(cue);
+    }
+    let prev = paramAt(duck.gain, 0);
+    let worst = 0;
+    for (let t = 0.001; t < 20; t += 0.001) {
+      const v = paramAt(duck.gain, t);
+      worst = Math.max(worst, Math.abs(v - prev));
+      prev = v;
+    }
+    // the steepest ramp, 1 → 0.25 in 80 ms, moves 0.0094 per ms
+    assert.ok(worst < 0.01, `${name}: the gain moved ${worst.toFixed(3)} in 1 ms`);
+    assert.equal(round(paramAt(duck.gain, 19.99)), 1, `${name}: back to 1`);
   }
 });
 

@@ -128,3 +128,33 @@ test('melodies written as text: note/length in sixteenths, r for a rest, bars be
   assert.equal(end, 3);
   for (const bad of ['71', '71/x', 'x/2', '71/4 |/', '-3/2']) assert.throws(() => kit.score(bad), /bad note/, bad);
 });
+
+test('every note and filter starts at its own frequency, in every cue and track of every theme', () => {
+  // A parameter holds its value until its first automation event takes
+  // over at the next 128-sample block: a value left at the default let
+  // notes start at 440 Hz and a high-pass at 350 Hz for up to 32 samples.
+  const off = [];
+  const check = (ctx, from, label) => {
+    for (const n of ctx.nodes.slice(from)) {
+      if (n.kind !== 'oscillator' && n.kind !== 'biquad') continue;
+      const first = n.frequency.events[0];
+      if (first && n.frequency.value !== first.v) off.push(`${label}: ${n.kind} at ${n.frequency.value} before ${first.v}`);
+    }
+  };
+  for (const theme of ['clasico', ...KITS]) {
+    const { ctx, S } = engine();
+    const own = theme === 'clasico' ? { sfx: S.kit.SFX, tracks: S.kit.TRACKS } : SOUND_THEMES[theme](S.kit);
+    for (const [cue, recipe] of Object.entries(own.sfx)) {
+      const from = ctx.nodes.length;
+      recipe(ctx.bus(), 1, ARG[cue]);
+      check(ctx, from, `${theme}/${cue}`);
+    }
+    for (const [cue, def] of Object.entries(own.tracks)) {
+      const from = ctx.nodes.length;
+      const out = ctx.bus();
+      for (let i = 0; i < 64; i++) def.step(out, 1 + i * 0.1, i, 0.1);
+      check(ctx, from, `${theme}/musica-${cue}`);
+    }
+  }
+  assert.deepEqual(off.slice(0, 5), [], `${off.length} parameters start at their default`);
+});

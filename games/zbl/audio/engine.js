@@ -33,6 +33,8 @@ const SFX_LEVEL = 0.9;
 const WET = 0.45;
 const FLOOR = 0.0001;
 const TAIL = 0.05;
+const DUCK_DOWN = 0.08; // s, the music's way down to a duck level
+const DUCK_UP = 1.2; // s, and back up after the hold
 const DEFAULTS = Object.freeze({ sfx: true, music: true, volume: 0.8 });
 const TRACK_CUES = Object.freeze(['tema', 'espera', 'fondo', 'suspenso', 'victoria']);
 const NOISE_TYPES = ['bandpass', 'highpass', 'lowpass'];
@@ -154,6 +156,7 @@ export function createSound(opts) {
   const buffers = {};
   let duckLevel = 1;
   let duckEnd = 0;
+  let duckCurve = null; // the newest duck's ramp: { t0, from, target, back }
   let theme = 'clasico';
   let jingleFlag = false;
   let wanted = 'off';
@@ -300,6 +303,10 @@ export function createSound(opts) {
     const p = params || {};
     const src = ctx.createOscillator();
     src.type = type;
+    // the value first, as with the gains: the engines hold a parameter's
+    // default until the next 128-sample block after a start, whatever the
+    // automation says (a note began at 440 Hz)
+    src.frequency.value = f;
     src.frequency.setValueAtTime(f, t);
     if (p.det) src.detune.value = p.det;
     if (p.to > 0) src.frequency.exponentialRampToValueAtTime(p.to, t + num(p.toTime, dur));
@@ -308,6 +315,7 @@ export function createSound(opts) {
       const lp = ctx.createBiquadFilter();
       lp.type = 'lowpass';
       lp.Q.value = num(p.q, 0.7);
+      lp.frequency.value = p.lp;
       lp.frequency.setValueAtTime(p.lp, t);
       if (p.lpTo > 0) lp.frequency.exponentialRampToValueAtTime(p.lpTo, t + num(p.lpTime, dur));
       last.connect(lp);
@@ -337,7 +345,9 @@ export function createSound(opts) {
     const filter = ctx.createBiquadFilter();
     filter.type = NOISE_TYPES.includes(p.type) ? p.type : 'bandpass';
     filter.Q.value = num(p.q, 0.8);
-    filter.frequency.setValueAtTime(num(p.f, 1000), t);
+    const f = num(p.f, 1000);
+    filter.frequency.value = f; // as for the oscillators
+    filter.frequency.setValueAtTime(f, t);
     if (p.fTo > 0) filter.frequency.exponentialRampToValueAtTime(p.fTo, t + dur);
     const env = ctx.createGain();
     envelope(env.gain, t, dur, p);
@@ -377,21 +387,35 @@ export function createSound(opts) {
   }
 
   // --- ducking -------------------------------------------------------------
-  // The deeper of the current and the new level wins; the return to 1 is
-  // timed from the newest duck alone.
+  // While a hold lasts, the deeper of its level and the new one wins; the
+  // return to 1 is timed from the newest duck alone. Each duck starts from
+  // the level the gain has at that moment, on its way down, held or back up:
+  // starting from the held level (or 1) lifted the music in one sample when
+  // a cue came while it was coming back.
+  function duckAt(t) {
+    const c = duckCurve;
+    if (!c) return 1;
+    if (t <= c.t0) return c.from;
+    if (t < c.t0 + DUCK_DOWN) return c.from + ((c.target - c.from) * (t - c.t0)) / DUCK_DOWN;
+    if (t <= c.back) return c.target;
+    if (t < c.back + DUCK_UP) return c.target + ((1 - c.target) * (t - c.back)) / DUCK_UP;
+    return 1;
+  }
+
   function duck(level, hold) {
     if (!g) return;
     const lv = num(level, 1);
-    const hd = Math.max(0, num(hold, 0));
+    const hd = Math.max(DUCK_DOWN, num(hold, 0));
     const t = ctx.currentTime;
-    const current = t < duckEnd ? duckLevel : 1;
-    const target = Math.min(lv, current);
+    const from = duckAt(t);
+    const target = Math.min(lv, t < duckEnd ? duckLevel : 1);
     const p = g.duck.gain;
     p.cancelScheduledValues(t);
-    p.setValueAtTime(current, t);
-    p.linearRampToValueAtTime(target, t + 0.08);
+    p.setValueAtTime(from, t);
+    p.linearRampToValueAtTime(target, t + DUCK_DOWN);
     p.setValueAtTime(target, t + hd);
-    p.linearRampToValueAtTime(1, t + hd + 1.2);
+    p.linearRampToValueAtTime(1, t + hd + DUCK_UP);
+    duckCurve = { t0: t, from, target, back: t + hd };
     duckLevel = target;
     duckEnd = Math.max(duckEnd, t + hd);
     if (files) files.duck(target, hd);

@@ -189,6 +189,28 @@ function pageSound({ localStorage = memoryStorage() } = {}) {
   return pageEngine.Sound;
 }
 
+// The value of a parameter at time t as the audio thread computes it from
+// its set, linear-ramp and cancel calls, made in time order: a cancel after t
+// and what came after it were not yet made at t.
+function paramAt(param, t) {
+  let list = [];
+  for (const e of param.events) {
+    if (e.op === 'cancel' && e.t > t) break;
+    if (e.op === 'cancel') list = list.filter((x) => x.t < e.t);
+    else if (e.op === 'set' || e.op === 'lin') list.push(e);
+    else throw new Error(`paramAt reads no ${e.op} events`);
+  }
+  list.sort((a, b) => a.t - b.t);
+  let v = param.value;
+  let at = 0;
+  for (const e of list) {
+    if (e.t > t) return e.op === 'lin' ? v + ((e.v - v) * (t - at)) / (e.t - at) : v;
+    v = e.v;
+    at = e.t;
+  }
+  return v;
+}
+
 // --- reading voices back out of the graph -----------------------------------
 
 const round = (x) => (typeof x === 'number' ? Math.round(x * 1e6) / 1e6 : x);
@@ -247,4 +269,4 @@ function voices(ctx, from = 0) {
   });
 }
 
-module.exports = { FakeAudioContext, FakeParam, FakeBuffer, fakeTimers, pageSound, voices, readEnvelope, memoryStorage, round };
+module.exports = { FakeAudioContext, FakeParam, FakeBuffer, fakeTimers, pageSound, voices, readEnvelope, memoryStorage, round, paramAt };
