@@ -3,7 +3,7 @@ const js = require('@eslint/js');
 const globals = require('globals');
 
 module.exports = [
-  { ignores: ['build/**', 'node_modules/**', 'test-results/**', 'playwright-report/**', 'tests/fixtures/**', 'host/tests/fixtures/**'] },
+  { ignores: ['build/**', 'build-*/**', 'node_modules/**', 'test-results/**', 'playwright-report/**', 'tests/fixtures/**', 'host/tests/fixtures/**'] },
   js.configs.recommended,
   {
     rules: {

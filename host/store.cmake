@@ -53,6 +53,8 @@ set(GAME_LOGO ${ART_OUT}/games/zbl/img/ZBLv.png)
 set(ALIAS_ARGS
     --file img/covers/zbl.png=${GAME_LOGO}
     --file games/zbl/img/cooldownlog.png=${GAME_LOGO})
+# The operator's guide is written once, in docs/; guia.html shows it.
+set(GUIDE_MD ${ROOT}/docs/guia.md)
 
 set(STORE_BIN ${CMAKE_BINARY_DIR}/store.bin)
 add_custom_command(OUTPUT ${STORE_BIN}
@@ -62,7 +64,8 @@ add_custom_command(OUTPUT ${STORE_BIN}
           ${ART_ARGS}
           ${FONT_ARGS}
           ${ALIAS_ARGS}
-  DEPENDS velmora-pack ${STORE_PAGES} ${ART_PNGS} ${FONT_FILES}
+          --file guia.md=${GUIDE_MD}
+  DEPENDS velmora-pack ${STORE_PAGES} ${ART_PNGS} ${FONT_FILES} ${GUIDE_MD}
   COMMENT "Packing the page store"
   VERBATIM)
 add_custom_target(page_store DEPENDS ${STORE_BIN})

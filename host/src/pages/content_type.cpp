@@ -9,7 +9,7 @@ namespace velmora::pages {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kTypes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTypes{{
     {"html", "text/html; charset=utf-8"},
     {"htm", "text/html; charset=utf-8"},
     {"css", "text/css; charset=utf-8"},
@@ -17,6 +17,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kTypes{{
     {"mjs", "text/javascript; charset=utf-8"},
     {"json", "application/json; charset=utf-8"},
     {"txt", "text/plain; charset=utf-8"},
+    {"md", "text/markdown; charset=utf-8"},
     {"csv", "text/csv; charset=utf-8"},
     {"png", "image/png"},
     {"svg", "image/svg+xml; charset=utf-8"},

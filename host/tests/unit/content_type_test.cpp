@@ -11,6 +11,7 @@ TEST(ContentType, ByExtension) {
       {"a/b.js", "text/javascript; charset=utf-8"},
       {"x.json", "application/json; charset=utf-8"},
       {"novedades.txt", "text/plain; charset=utf-8"},
+      {"guia.md", "text/markdown; charset=utf-8"},
       {"img/velmo.png", "image/png"},
       {"img/covers/ruidera.svg", "image/svg+xml; charset=utf-8"},
       {"a.webp", "image/webp"},
