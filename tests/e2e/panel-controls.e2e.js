@@ -107,8 +107,11 @@ test('TERMINAR JUEGO in a tie-break ends at once, and Enter answers yes', async 
   await expect(page.locator('#confirmText')).toHaveText(
     '¿Empezar una NUEVA PARTIDA? Los puntos vuelven a 0 y se empieza desde la ronda 1. Los nombres de los equipos se conservan. Puedes deshacer.');
   await page.keyboard.press('Enter');
-  await expectToast(page, 'Nueva partida');
+  // after a finished game the next game of the bank is proposed
+  await expectToast(page, 'Nueva partida: Juego 2');
   expect((await state(page)).phase).toBe('SETUP');
+  expect((await state(page)).gameIndex).toBe(1);
+  await expect(page.locator('#gameSel')).toHaveValue('1');
 });
 
 test('the strike guard: 500 ms apart is one strike, 800 ms two, a held key one', async ({ page }) => {

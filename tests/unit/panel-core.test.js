@@ -140,6 +140,35 @@ test('a new game can be undone; another game cannot', () => {
   assert.equal(core.canUndo(), false);
 });
 
+test('a new game after a finished one proposes the next game of the bank; undo and a game cut short keep theirs', () => {
+  const { core } = rig();
+  const finish = () => {
+    core.act('startRound');
+    core.act('awardTo', 'A');
+    core.act('endGame');
+    assert.equal(core.state().phase, 'GAME_OVER');
+  };
+  const games = core.bankInfo().bank.length;
+  finish();
+  assert.equal(core.newGame(), true);
+  assert.deepEqual([core.state().gameIndex, core.state().phase, core.cfg.gameIndex], [1, 'SETUP', 1]);
+  assert.equal(JSON.parse(localStorage.getItem('zbl.config')).gameIndex, 1);
+  // undo brings the finished game back, and the next new game proposes the same
+  assert.equal(core.undo(), true);
+  assert.equal(core.state().gameIndex, 0);
+  core.newGame();
+  assert.equal(core.state().gameIndex, 1);
+  // a game cut short starts over on the same game
+  core.act('startRound');
+  assert.equal(core.newGame(), false);
+  assert.equal(core.state().gameIndex, 1);
+  // the last game wraps around to the first
+  assert.equal(core.chooseGame(games - 1), true);
+  finish();
+  core.newGame();
+  assert.equal(core.state().gameIndex, 0);
+});
+
 test('restore: a sound saved game comes back, anything else starts a new one', () => {
   const sound = rig();
   sound.core.act('startRound');

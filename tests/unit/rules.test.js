@@ -7,7 +7,7 @@ const { DEFAULT_BANK } = require('../../games/zbl/banks/builtin.js');
 const { loadConfig } = require('../../games/zbl/banks/settings.js');
 const {
   GAME_ACTIONS: ACTION_NAMES, PHASE_LABEL, actions, allShown, defaultNext, faceoffReady, inRound, liveRound,
-  mainAction, multFor, multLabel, newGame, other, questionAt, refKey, syncGameQuestion, teamName,
+  mainAction, multFor, multLabel, newGame, nextGameIndex, other, questionAt, refKey, syncGameQuestion, teamName,
 } = require('../../games/zbl/rules/game.js');
 const { q, BANK, WIDE, ODD } = require('../fixtures/rules-banks');
 
@@ -432,6 +432,26 @@ test('defaultNext: regular rounds by position, then the following games, the cho
   assert.deepEqual(at(1, 2, 2, ['1:0', '1:1', '2:0']), { g: 0, r: 0 });
   assert.deepEqual(at(1, 2, 2, ['1:0', '1:1', '2:0', '0:0', '0:1', '0:2', '0:3']), { g: 1, r: 0 });
   assert.deepEqual(plain(defaultNext({ gameIndex: 0, round: 1, totalRounds: 1, used: [] }, [])), { g: 0, r: 0 });
+});
+
+test('nextGameIndex: after a finished game the next game of the bank, wrapping; otherwise the game in play', () => {
+  const cases = [
+    // [gameIndex, phase, games in the bank, proposed]
+    [0, 'GAME_OVER', 3, 1],
+    [1, 'GAME_OVER', 3, 2],
+    [2, 'GAME_OVER', 3, 0],
+    [0, 'GAME_OVER', 1, 0],
+    [1, 'POST_ROUND', 3, 1],
+    [2, 'SETUP', 3, 2],
+    [0, 'PLAY', 3, 0],
+    [5, 'GAME_OVER', 3, 0], // a game the bank no longer has counts as its last one
+    [5, 'FACEOFF', 3, 2],
+  ];
+  for (const [gameIndex, phase, n, want] of cases) {
+    assert.equal(nextGameIndex({ gameIndex, phase }, BANK.slice(0, n)), want, gameIndex + ' ' + phase + ' of ' + n);
+  }
+  assert.equal(nextGameIndex({ gameIndex: 0, phase: 'GAME_OVER' }, []), 0);
+  assert.equal(nextGameIndex(null, BANK), 0);
 });
 
 test('a tie after the last round brings a tie-break from the next game; the game then ends or ties again', () => {

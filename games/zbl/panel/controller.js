@@ -223,8 +223,8 @@ export function startPanel(win, doc, store, parts = {}) {
       return ui.confirm(text).then((ok) => {
         if (!ok) return false;
         cutEffects();
-        core.newGame();
-        ui.toast('Nueva partida');
+        // after a finished game the next game of the bank is proposed
+        ui.toast(core.newGame() ? 'Nueva partida: ' + core.state().gameName : 'Nueva partida');
         return true;
       });
     },

@@ -3,7 +3,7 @@
 // the whole game. It touches no DOM: the store, the link, the clock and what
 // happens around a commit are handed in, so Node drives it as the page does.
 import { KEYS, loadConfig, saveConfig } from '../banks/settings.js';
-import { action, canAct, MAX_NAME, newGame as makeNewGame, syncGameQuestion } from '../rules/game.js';
+import { action, canAct, MAX_NAME, newGame as makeNewGame, nextGameIndex, syncGameQuestion } from '../rules/game.js';
 import { cutChars } from '../common.js';
 import { loadBank, loadFmBank, saveBank, saveFmBank } from '../banks/banks.js';
 import { restoreState } from './restore.js';
@@ -139,11 +139,20 @@ export function createPanelCore(opts) {
     return true;
   }
 
-  // A new game that can be undone (teams, waiting screen and theme carry over).
+  // A new game that can be undone (teams, waiting screen and theme carry
+  // over). After a finished game it is the bank's next game; returns
+  // whether the game changed.
   function newGame() {
     remember(JSON.stringify(state));
+    const from = state.gameIndex;
+    const gi = nextGameIndex(state, bankInfo.bank);
+    if (gi !== cfg.gameIndex) {
+      cfg.gameIndex = gi;
+      saveConfig(cfg);
+    }
     state = makeNewGame(cfg, bankInfo.bank, state);
     commit(null, true);
+    return state.gameIndex !== from;
   }
 
   // A new game that cannot be undone (another game, new settings or bank).

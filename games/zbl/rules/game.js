@@ -113,6 +113,17 @@ export function newGame(cfg, bank, prev) {
   };
 }
 
+// The game a new game proposes: after a finished game the next one of the
+// bank (wrapping), so that the same questions are not played twice in a
+// row; otherwise the game in play. The operator may still choose another.
+export function nextGameIndex(state, bank) {
+  const n = gamesOf(bank).length;
+  const gi = intValue(state && state.gameIndex) || 0;
+  if (n < 1) return 0;
+  const at = Math.max(0, Math.min(n - 1, gi));
+  return state && state.phase === 'GAME_OVER' ? (at + 1) % n : at;
+}
+
 export function defaultNext(state, bank) {
   const gi = state.gameIndex;
   if (state.round < state.totalRounds) return { g: gi, r: state.round };
