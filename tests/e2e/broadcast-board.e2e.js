@@ -70,42 +70,64 @@ test.describe('broadcast board', () => {
     expect(t.map((x) => x.cls)).toEqual(['', '', 'empty', 'empty', 'empty', 'empty', 'empty', 'empty']);
   });
 
-  test('fits answer texts to the layout', async ({ context }) => {
+  // A text inside its box: nothing of it spills out (the box's own size).
+  const fitsBox = (e) => e.scrollWidth <= e.clientWidth + 1 && e.scrollHeight <= e.clientHeight + 1;
+
+  test('fits answer texts to the slot: the size of their length while that fits, smaller as measured, never cut', async ({ context }) => {
     const rig = await openRig(context);
     const bc = await rig.openBroadcast();
-    // Lengths and the sizes they get: [characters, 2×4 size, one line, list size].
+    // Lengths and the sizes they start from: [characters, 2×4 size, one line, list size].
     const cases = [[2, 44, true, 46], [16, 32.8125, true, 46], [20, 26.25, true, 46], [21, 30, false, 46],
-      [40, 26.25, false, 34.6774], [60, 18, false, 24]];
+      [40, 26.25, false, 34.6774], [60, 18, false, 24], [80, 18, false, 24]];
     await rig.start({}, [['startRound']]);
     await rig.patch(new Function('s', `s.q.answers = ${JSON.stringify(cases.map(([n], i) => ({
-      t: 'ñ'.repeat(n), p: 10 - i, shown: true, late: false })))};`), { reset: true });
-    const read = () => bc.evaluate(() => [...document.querySelectorAll('.tile .ans')].slice(0, 6).map((e) => [
-      parseFloat(getComputedStyle(e).fontSize), getComputedStyle(e).whiteSpace === 'nowrap']));
+      t: 'ñ'.repeat(n - 1) + 'É', p: 10 - i, shown: true, late: false })))};`), { reset: true });
+    const read = () => bc.evaluate((fits) => [...document.querySelectorAll('.tile .ans')].slice(0, 7).map((e) => [
+      parseFloat(getComputedStyle(e).fontSize), getComputedStyle(e).whiteSpace === 'nowrap', new Function('e', 'return ' + fits)(e)]),
+    `(${fitsBox.toString()})(e)`);
     let got = await read();
     cases.forEach(([n, px, one], i) => {
-      expect(got[i][0], `${n} characters`).toBeCloseTo(px, 2);
-      expect(got[i][1], `${n} characters on one line`).toBe(one);
+      expect(got[i][0], `${n} characters`).toBeLessThanOrEqual(px + 0.01);
+      expect(got[i][2], `${n} characters inside the slot`).toBe(true);
+      // a short text keeps its size, on one line
+      if (n <= 2) expect([got[i][0], got[i][1]], `${n} characters`).toEqual([px, one]);
+      // a text of two lines or more is never below the least size of one
+      if (!got[i][1]) expect(got[i][0], `${n} characters`).toBeGreaterThanOrEqual(14);
     });
     await rig.patch((s) => { s.theme = 'retro'; }, { reset: true });
     got = await read();
-    cases.forEach(([n, , , px], i) => expect(got[i][0], `${n} characters in the list`).toBeCloseTo(px, 2));
+    cases.forEach(([n, , , px], i) => {
+      expect(got[i][0], `${n} characters in the list`).toBeLessThanOrEqual(px + 0.01);
+      expect(got[i][2], `${n} characters inside the row`).toBe(true);
+      if (n <= 2) expect(got[i][0], `${n} characters in the list`).toBeCloseTo(px, 2);
+    });
   });
 
-  test('sizes team names and the question by their length', async ({ context }) => {
+  test('fits team names and the question to their boxes, from the size of their length', async ({ context }) => {
     const rig = await openRig(context);
     const bc = await rig.openBroadcast();
     await rig.start({}, [['startRound'], ['toggleQuestion']]);
-    const names = [['', 'EQUIPO A', 40], ['Ocho8888', 'Ocho8888', 40], ['Nueve9999', 'Nueve9999', 34],
-      ['Doce12121212', 'Doce12121212', 34], ['  Trece1313131  ', 'Trece1313131', 34],
-      ['D'.repeat(18), 'D'.repeat(18), 28], ['L'.repeat(19), 'L'.repeat(19), 23]];
-    for (const [name, shown, px] of names) {
+    const read = (id) => bc.evaluate(([i, fits]) => {
+      const e = document.getElementById(i);
+      return [parseFloat(getComputedStyle(e).fontSize), new Function('e', 'return ' + fits)(e)];
+    }, [id, `(${fitsBox.toString()})(e)`]);
+    // [name, shown, largest size, exactly that size]
+    const names = [['', 'EQUIPO A', 40, false], ['Ocho', 'Ocho', 40, true], ['  Trece1313131  ', 'Trece1313131', 40, false],
+      ['D'.repeat(18), 'D'.repeat(18), 40, false], ['Los Águilas Doradas del Norte Ñandú Sí 1', 'Los Águilas Doradas del Norte Ñandú Sí 1', 40, false]];
+    for (const [name, shown, px, exact] of names) {
       await rig.patch(new Function('s', `s.teams.A.name = ${JSON.stringify(name)};`));
       await expect(bc.locator('#nameA'), JSON.stringify(name)).toHaveText(shown);
-      await expect(bc.locator('#nameA'), JSON.stringify(name)).toHaveCSS('font-size', px + 'px');
+      const [size, fits] = await read('nameA');
+      expect([size <= px, fits], JSON.stringify(name)).toEqual([true, true]);
+      if (exact) expect(size).toBe(px);
     }
-    for (const [n, px] of [[40, 52], [41, 44], [60, 44], [61, 38], [85, 38], [86, 32]]) {
-      await rig.patch(new Function('s', `s.q.text = 'Q'.repeat(${n});`));
-      await expect(bc.locator('#qText'), `${n} characters`).toHaveCSS('font-size', px + 'px');
+    // a long name uses the height of its area: more than the old least size
+    expect((await read('nameA'))[0]).toBeGreaterThan(23);
+    for (const [n, px] of [[10, 52], [40, 52], [41, 44], [60, 44], [61, 38], [85, 38], [86, 32], [200, 32]]) {
+      await rig.patch(new Function('s', `s.q.text = 'Qué '.repeat(${n}).slice(0, ${n});`));
+      const [size, fits] = await read('qText');
+      expect([size <= px, fits], `${n} characters`).toEqual([true, true]);
+      if (n === 10) expect(size).toBe(px);
     }
     await expect(bc.locator('#question')).toHaveClass(/\bon\b/);
     await rig.act('toggleQuestion');

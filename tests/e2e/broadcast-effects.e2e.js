@@ -293,6 +293,24 @@ test.describe('broadcast effects', () => {
     expect((await seen(bc)).tag).toEqual(['JUGADOR 1', false]);
   });
 
+  test('a one-shot still playing when the final screen stills the stage ends first: no banner stays paused under it', async ({ context }) => {
+    // (real time: the stage stands still once the final screen has faded in)
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    await rig.start(NAMES, OPEN);
+    await rig.act('awardTo', 'A');
+    await expect(bc.locator('#banner')).toHaveClass(/\brun\b/);
+    await bc.waitForTimeout(1000);
+    await rig.act('endGame');
+    await expect(bc.locator('#viewport')).toHaveClass(/\bfrozen\b/, { timeout: 3000 });
+    // each at its last frame: the banner gone, the panel and the pool at rest
+    const left = await bc.evaluate(() => ['banner', 'teamA', 'pool'].map((id) => {
+      const cs = getComputedStyle(document.getElementById(id));
+      return id + ' ' + cs.opacity + ' ' + cs.transform.replace(/^matrix\(1, 0, 0, 1, 0, 0\)$/, 'none');
+    }));
+    expect(left).toEqual(['banner 0 matrix(1, 0, 0, 0, 0, 0)', 'teamA 1 none', 'pool 1 none']);
+  });
+
   test('effects animate only transform and opacity', async ({ context }) => {
     const { rig, bc } = await setup(context, [...OPEN, ['strike'], ['strike']]);
     const others = () => bc.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running' && a instanceof CSSAnimation)

@@ -121,6 +121,29 @@ test.describe('visual themes', () => {
     expect(then.map((v, i) => v !== first[i])).toEqual([true, true, true]);
   });
 
+  test('a revealed Fast Money card shows its answer and points on its face, in every theme', async ({ context }) => {
+    const { rig, bc } = await open(context);
+    const p1 = [['fmStart', { set: 0 }], ['fmSet', { row: 0, t: 'Bloqueador', g: 0 }], ['fmTimer', 'start'], ['fmTimeUp'],
+      ['fmReveal'], ['fmReveal']];
+    for (const [id] of THEMES) {
+      await rig.start({ teams: TEAMS, theme: id }, p1);
+      await bc.waitForTimeout(700);
+      const cards = await bc.evaluate(() => ['.fmc.ans', '.fmc.pts'].map((q) => {
+        const card = document.querySelector('#fmRows ' + q);
+        const front = card.querySelector('.fmf.front');
+        const value = front.querySelector('.v');
+        const c = card.getBoundingClientRect();
+        const f = front.getBoundingClientRect();
+        const range = document.createRange();
+        range.selectNodeContents(value);
+        const v = range.getBoundingClientRect();
+        const within = f.left >= c.left - 1 && f.right <= c.right + 1 && v.left >= f.left - 1 && v.right <= f.right + 1;
+        return [card.classList.contains('on'), getComputedStyle(front).opacity, value.textContent, within];
+      }));
+      expect(cards, id).toEqual([[true, '1', 'Bloqueador', true], [true, '1', '38', true]]);
+    }
+  });
+
   test('switching to Retro 80s mid-round rebuilds the list with the same answers shown, and back', async ({ context }) => {
     const { rig, bc } = await open(context);
     await rig.start({ teams: TEAMS }, ROUND);

@@ -19,30 +19,37 @@ const cls = (bc, sel) => bc.evaluate((s) => [...document.querySelector(s).classL
 const tagOpacity = (bc) => bc.locator('#fmTag').evaluate((e) => getComputedStyle(e).opacity);
 
 test.describe('Fast Money screen', () => {
-  test('team box and answer texts are sized by their length; fewer questions, fewer rows; the circuit', async ({ context }) => {
+  test('team box and answer texts start from the size of their length and fit their boxes; fewer questions, fewer rows; the circuit', async ({ context }) => {
     const { rig, bc } = await open(context);
     await rig.panelDo((r) => { r.fmBank = [{ name: 'Tres', qs: r.fmBank[0].qs.slice(0, 3) }]; });
-    // [team name, size of the team box]
-    const teams = [['', 38], ['Diez letra', 38], ['Once letras', 30], ['Dieciséis letras', 30], ['Diecisiete letras', 24]];
-    for (const [name, size] of teams) {
+    // [size, inside its box] of an element
+    const read = (sel) => bc.evaluate((q) => {
+      const e = document.querySelector(q);
+      return [parseFloat(e.style.fontSize), e.scrollWidth <= e.clientWidth + 1 && e.scrollHeight <= e.clientHeight + 1];
+    }, sel);
+    // [team name, largest size of the team box, exactly]
+    const teams = [['', 38, true], ['Diez letra', 38, false], ['Once letras', 30, false], ['Dieciséis letras', 30, false],
+      ['Diecisiete letras', 24, false], ['Cuarenta letras del equipo de Ñandú Sí 1', 24, false]];
+    for (const [name, size, exact] of teams) {
       await rig.start({ teams: { A: { name, score: 0 }, B: { name: 'B', score: 0 } } }, [['fmStart', { set: 0, team: name ? 'A' : null }]]);
       await expect(bc.locator('#fmTeam')).toHaveText(name || '¡A JUGAR!');
-      await expect(bc.locator('#fmTeam')).toHaveCSS('font-size', size + 'px');
+      const [px, fits] = await read('#fmTeam');
+      expect([px <= size, fits], name).toEqual([true, true]);
+      if (exact) expect(px, name).toBe(size);
     }
     expect(await bc.locator('.fm-row').count()).toBe(3);
     expect(await bc.evaluate(() => [...document.querySelectorAll('.fm-cell')].map((c) => c.style.getPropertyValue('--ci'))))
       .toEqual(['0', '5', '1', '4', '2', '3']);
 
-    // [captured text, size of its answer card]
-    const texts = [['Coche', 42], ['veinte letras justas', 560 / (0.78 * 20)], ['x'.repeat(40), 22], ['😀😀', 42]];
-    for (const [t, size] of texts) {
+    // [captured text, largest size of its answer card, exactly]
+    const texts = [['Coche', 42, true], ['veinte letras justas', 560 / (0.78 * 20), false], ['x'.repeat(40), 22, false],
+      ['😀😀', 42, true], ['Ñ'.repeat(60), 22, false]];
+    for (const [t, size, exact] of texts) {
       await rig.patch(new Function('s', `s.fm.cells[0][0] = { t: ${JSON.stringify(t)}, g: 0, shown: 1 };`), { reset: true });
-      const got = await bc.evaluate(() => {
-        const v = document.querySelector('.fm-cell .fmc.ans .v');
-        return [v.textContent, parseFloat(v.style.fontSize)];
-      });
-      expect(got[0]).toBe(t);
-      expect(got[1]).toBeCloseTo(size, 2);
+      expect(await bc.locator('.fm-cell .fmc.ans .v').first().textContent()).toBe(t);
+      const [px, fits] = await read('.fm-cell .fmc.ans .v');
+      expect([px <= size + 0.01, fits], t).toEqual([true, true]);
+      if (exact) expect(px, t).toBeCloseTo(size, 2);
     }
   });
 

@@ -3,6 +3,8 @@
 import { B, text } from './stage.js';
 import { bcTyping } from './typing.js';
 import { charCount, isRecord } from '../common.js';
+import { fitText } from './fit.js';
+import { writeNumber } from './counters.js';
 
 const SLOTS = 8;
 
@@ -13,7 +15,8 @@ const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 
 // 2×4 board: one line while the text still fits at 26 px or more,
-// otherwise wrapped at a size of its own.
+// otherwise wrapped at a size of its own. These are the sizes the texts
+// start from; they are then fitted to the slot as measured (fit.js).
 function fitTablero(t) {
   const n = chars(t);
   const one = Math.min(44, 420 / (0.8 * n));
@@ -23,6 +26,15 @@ function fitTablero(t) {
 
 function fitLista(t) {
   return { size: clamp(860 / (0.62 * chars(t)), 24, 46), wrap: false };
+}
+
+// The measured fit of an answer in its slot: on one line from the size
+// above down to the layout's least one-line size, else on two or more lines.
+function fitOptions(layout, t) {
+  const fit = layout === 'lista' ? fitLista(t) : fitTablero(t);
+  if (layout === 'lista') return { max: fit.size, min: 24, wrap: 'after', wrapMin: 16 };
+  if (!fit.wrap) return { max: fit.size, min: 26, wrap: 'after', wrapMin: 14 };
+  return { max: fit.size, min: 14, wrap: true };
 }
 
 // The answers a question puts on the board: at most eight, each with a
@@ -105,11 +117,8 @@ function build(B, q, layout) {
     if (a) {
       tile.t = a.t;
       tile.p = String(a.p);
-      const fit = layout === 'lista' ? fitLista(a.t) : fitTablero(a.t);
       tile.parts.ans.textContent = a.t;
-      tile.parts.ans.style.fontSize = fit.size.toFixed(2) + 'px';
-      tile.parts.ans.classList.add(fit.wrap ? 'wrap' : 'one');
-      tile.parts.pts.textContent = tile.p;
+      writeNumber(tile.parts.pts, tile.p);
       makeHot(tile);
     }
     tiles.push(tile);
@@ -120,7 +129,14 @@ function build(B, q, layout) {
   B.el.tiles.replaceChildren(frag);
   B.tiles = tiles;
   B.boardKey = key;
+  // measured once the slots are on the page
+  tiles.forEach((tile) => {
+    if (!tile.parts.hot) return;
+    const o = fitOptions(layout, tile.t);
+    fitText(tile.parts.ans, o);
+    fitText(tile.parts.hot.querySelector('.h-ans'), o);
+  });
   return true;
 }
 
-export const bcBoard = { SLOTS, fitTablero, fitLista, answersOf, keyOf, build };
+export const bcBoard = { SLOTS, fitTablero, fitLista, fitOptions, answersOf, keyOf, build };

@@ -1,5 +1,6 @@
 // The final screen either game ends on: a title, a team line and a score.
 import { B, afterIn, int, restart, setText, text, toggle } from './stage.js';
+import { fitText } from './fit.js';
 import { writeNumber } from './counters.js';
 
 // the final screen's fade in (the stylesheet's transition)
@@ -8,15 +9,38 @@ const FADE_MS = 1000;
 // Which final is up: '' for none, else its kind, with '+' when it throws confetti.
 B.lastFinal = '';
 
-// fin: { title, team, line (CSS colour), score, titleSize?, confetti } or null;
-// kind: which game's final it is ('game', 'fm').
+// The team line: one name, or for a tie both names, each on lines of its
+// own with the dot between them; fitted to its box as measured.
+const TEAM_FIT = { max: 110, min: 28, wrap: true };
+function writeTeam(e, fin) {
+  const tie = Array.isArray(fin.tie) ? fin.tie.map(text) : null;
+  const key = JSON.stringify([text(fin.team), tie]);
+  e.hidden = !fin.team;
+  if (e.dataset.key === key) return;
+  e.dataset.key = key;
+  if (tie) {
+    const span = (cls, t) => {
+      const s = document.createElement('span');
+      s.className = cls;
+      s.textContent = t;
+      return s;
+    };
+    e.replaceChildren(span('f-name', tie[0]), span('f-sep', '  ·  '), span('f-name', tie[1]));
+  } else {
+    e.textContent = text(fin.team);
+  }
+  e.classList.toggle('tie', !!tie);
+  fitText(e, TEAM_FIT);
+}
+
+// fin: { title, team, tie? ([name A, name B]), line (CSS colour), score,
+// titleSize?, confetti } or null; kind: which game's final it is ('game', 'fm').
 export function showFinal(fin, kind, reset) {
   const el = B.el;
   const id = fin ? kind + (fin.confetti ? '+' : '') : '';
   if (fin) {
     setText(el.fTitle, text(fin.title));
-    setText(el.fTeam, text(fin.team));
-    el.fTeam.hidden = !fin.team;
+    writeTeam(el.fTeam, fin);
     el.fTeam.style.setProperty('--line', fin.line || '#fff');
     el.fTeam.style.color = fin.line && fin.line !== '#fff' ? fin.line : '';
     writeNumber(el.fScore, String(int(fin.score)));

@@ -8,7 +8,8 @@ import { B, int, later, render as renderStage, restart, setText, text, toggle } 
 import { FM_PHASE_LABEL, fmPoints, fmResultTitle, fmTotal } from '../rules/fastmoney.js';
 import { FM_QUESTIONS, MAX_ANSWERS } from '../banks/banks.js';
 import { charCount, isRecord } from '../common.js';
-import { num } from './counters.js';
+import { num, writeNumber } from './counters.js';
+import { fitText } from './fit.js';
 import { showFinal } from './final.js';
 import { teamName } from '../rules/game.js';
 
@@ -41,6 +42,9 @@ let player = 0;
 const chars = (t) => Math.max(1, charCount(t));
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
+// The sizes texts start from, by their length; each is then fitted to its
+// box as measured (fit.js): on one line down to the least size, and below
+// that on two lines (or three) at that least size or a little under it.
 function teamSize(n) {
   if (n <= 10) return 38;
   if (n <= 16) return 30;
@@ -48,6 +52,8 @@ function teamSize(n) {
 }
 
 const answerSize = (t) => clamp(560 / (0.78 * chars(t)), 22, 42);
+const teamFit = (t) => ({ max: teamSize(charCount(t)), min: 24, wrap: 'after', wrapMin: 16 });
+const answerFit = (t) => ({ max: answerSize(t), min: 22, wrap: 'after', wrapMin: 16 });
 
 function titleSize(t) {
   const n = charCount(t);
@@ -162,13 +168,13 @@ function renderCells(f, reset) {
       if (t !== view.t) {
         view.t = t;
         view.ans.value.textContent = t;
-        view.ans.value.style.fontSize = answerSize(t).toFixed(2) + 'px';
+        fitText(view.ans.value, answerFit(t));
       }
       // the value waits on the hidden face until the card turns
       const points = fmPoints(f, p, i);
       if (points !== view.points) {
         view.points = points;
-        view.pts.value.textContent = String(points);
+        writeNumber(view.pts.value, String(points));
       }
       turn(view.ans, textOn, reset);
       turn(view.pts, ptsOn, reset);
@@ -273,7 +279,7 @@ function render(s, reset) {
   if (team !== teamShown) {
     teamShown = team;
     B.el.fmTeam.textContent = team;
-    B.el.fmTeam.style.fontSize = teamSize(charCount(team)) + 'px';
+    fitText(B.el.fmTeam, teamFit(team));
   }
 
   renderCells(f, reset);

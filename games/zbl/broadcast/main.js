@@ -6,6 +6,7 @@ import { confetti, confettiColors } from './confetti.js';
 import { loadPart } from '../parts.js';
 import { brandLayer } from './brand.js';
 import { effects } from './effects.js';
+import { refitAll } from './fit.js';
 import { fmLayer } from './fm.js';
 import { mainBoard } from './mainboard.js';
 import { num } from './counters.js';
@@ -18,6 +19,8 @@ try {
   startBroadcast([typingLayer, mainBoard, fmLayer, brandLayer, effects]);
 } finally {
   document.documentElement.classList.remove('starting');
+  // texts drawn while the page was not laid out are measured now
+  refitAll();
 }
 loadPart('broadcast/temas/themes.js', () => import('./temas/themes.js')).then((m) => {
   if (m) joinLayer(m.themesLayer, 0);

@@ -8,6 +8,7 @@ import { bcTyping } from './typing.js';
 import { charCount, isRecord } from '../common.js';
 import { heldPrize, num, releasePrize } from './counters.js';
 import { multLabel, teamName } from '../rules/game.js';
+import { fitText } from './fit.js';
 import { showFinal } from './final.js';
 
 const TEAMS = ['A', 'B'];
@@ -20,12 +21,10 @@ const SETTLE_MS = 750;
 
 
 
-function nameSize(n) {
-  if (n <= 8) return 40;
-  if (n <= 12) return 34;
-  if (n <= 18) return 28;
-  return 23;
-}
+// The size a question starts from, by its length; it is then fitted to its
+// box as measured (fit.js), on as many lines as the box holds. Team names
+// take the largest size that fits their area.
+const NAME_MAX = 40;
 
 function questionSize(n) {
   if (n <= 40) return 52;
@@ -42,7 +41,7 @@ function writeName(t, name) {
   const e = B.el['name' + t];
   if (e.textContent === name && e.style.fontSize) return;
   e.textContent = name;
-  e.style.fontSize = nameSize(charCount(name)) + 'px';
+  fitText(e, { max: NAME_MAX, min: 14, wrap: true });
 }
 
 function renderTeams(s, reset) {
@@ -119,7 +118,7 @@ function renderQuestion(s) {
   if (q && qt !== B.qShown) {
     B.qShown = qt;
     B.el.qText.textContent = qt;
-    B.el.qText.style.fontSize = questionSize(charCount(qt)) + 'px';
+    fitText(B.el.qText, { max: questionSize(charCount(qt)), min: 18, wrap: true });
   }
   toggle(B.el.question, 'on', s.showQuestion === true && !!q);
 }
@@ -149,7 +148,7 @@ function finalOf(s) {
     };
   }
   return {
-    title: '¡EMPATE!', team: teamName(s, 'A') + '  ·  ' + teamName(s, 'B'), line: '#fff',
+    title: '¡EMPATE!', team: teamName(s, 'A') + '  ·  ' + teamName(s, 'B'), tie: [teamName(s, 'A'), teamName(s, 'B')], line: '#fff',
     score: scoreOf(s, 'A'), confetti: false,
   };
 }

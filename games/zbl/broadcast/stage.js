@@ -79,6 +79,25 @@ export function cancelTimers() {
 
 const afterInTimers = {};
 
+// The one-shots still playing on the stage under its full-stage screens (a
+// banner, the intro, the Xs, a team's win): they end at once, at their last
+// frame, before the stage stands still, where they would stay paused
+// half-way, behind the screen and after it.
+export function endOneShots() {
+  const st = B.el.stage;
+  if (!st || typeof st.getAnimations !== 'function') return;
+  st.getAnimations({ subtree: true }).forEach((a) => {
+    const target = a.effect && a.effect.target;
+    if (!target || target.closest('#final, #waiting, #flash')) return;
+    if (!Number.isFinite(a.effect.getComputedTiming().endTime)) return;
+    try {
+      a.finish();
+    } catch (e) {
+      // (an animation that cannot end is left as it is)
+    }
+  });
+}
+
 // A class that follows a full-stage screen: set once the screen has come
 // in (`ms`, its fade; at once on a reset), removed as it starts to go. It
 // goes on the viewport: it says how the stage is drawn, not what it shows.
@@ -87,12 +106,14 @@ export function afterIn(cls, on, reset, ms) {
   if (!on || reset) {
     clearTimeout(afterInTimers[cls]);
     afterInTimers[cls] = null;
+    if (on && !st.classList.contains(cls)) endOneShots();
     toggle(st, cls, on);
     return;
   }
   if (st.classList.contains(cls) || afterInTimers[cls]) return;
   afterInTimers[cls] = setTimeout(() => {
     afterInTimers[cls] = null;
+    endOneShots();
     toggle(st, cls, true);
   }, ms);
 }
