@@ -221,7 +221,8 @@ test.describe('restoring a saved state', () => {
       const { errors } = await openPanel(p, { state: text });
       const s = await state(p);
       expect([name, s.round, s.phase, s.gameIndex]).toEqual([name, 0, 'SETUP', 0]);
-      expect(await p.evaluate(() => window.__toasts), name).toEqual([]);
+      // the operator is told that the saved game was there but could not be read
+      expect(await p.evaluate(() => window.__toasts), name).toEqual(['Aviso: la partida guardada no se pudo leer; empieza una partida nueva']);
       expect(errors, name).toEqual([]);
       await p.close();
     }

@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { memoryStorage, plain } = require('./helpers/load');
-const { createPanelCore, localStateStore, newerSave, readLocalSave } = require('../../games/zbl/panel/core.js');
+const { createPanelCore, localStateStore, savedCopies, readLocalSave } = require('../../games/zbl/panel/core.js');
 const { actions, faceoffMax } = require('../../games/zbl/rules/game.js');
 
 // A core on its own local store, with a recording store and link and a clock
@@ -220,27 +220,55 @@ test('a team name is cut by characters in the settings as in the state', () => {
   assert.equal(core.cfg.teamNames[1], core.state().teams.B.name);
 });
 
-test('of two copies of the save the higher number wins, the local one on a tie', () => {
+test('the saved copies are tried newest first, the local one first on a tie', () => {
   const L = (json, seq) => ({ json, seq });
   const cases = [
-    [L('a', 5), L('b', 6), 'b'],
-    [L('a', 6), L('b', 5), 'a'],
-    [L('a', 5), L('b', 5), 'a'],
-    [L('a', 0), null, 'a'],
-    [L(null, 0), L('b', 1), 'b'],
-    [L(null, 0), null, null],
-    [L('a', 3), { json: 7, seq: 9 }, 'a'],
-    [L('a', 3), { json: 'b', seq: '9' }, 'a'],
-    [L('a', 3), { seq: 9 }, 'a'],
+    [L('a', 5), L('b', 6), ['b', 'a']],
+    [L('a', 6), L('b', 5), ['a', 'b']],
+    [L('a', 5), L('b', 5), ['a', 'b']],
+    [L('a', 0), null, ['a']],
+    [L(null, 0), L('b', 1), ['b']],
+    [L(null, 0), null, []],
+    // a copy that is not a text is still tried (and fails) before an older one
+    [L('a', 3), { json: 7, seq: 9 }, [7, 'a']],
+    // a copy without a valid number counts as the oldest
+    [L('a', 3), { json: 'b', seq: '9' }, ['a', 'b']],
+    [L('a', 3), { seq: 9 }, ['a']],
   ];
-  for (const [local, copy, want] of cases) assert.equal(newerSave(local, copy), want, JSON.stringify([local, copy]));
+  for (const [local, copy, want] of cases) assert.deepEqual(savedCopies(local, copy), want, JSON.stringify([local, copy]));
+});
+
+test('the newest copy that restores wins; the ones before it count as unreadable', () => {
+  const game = (round) => {
+    globalThis.localStorage = memoryStorage();
+    const { core } = rig();
+    core.act('startRound');
+    for (let i = 1; i < round; i++) core.state().round = i + 1;
+    return JSON.stringify(core.state());
+  };
+  const good = game(2);
+  const older = game(1);
+  const cases = [
+    // [copies, restored round or null, unreadable]
+    [[good], 2, 0],
+    [['{"phase":', good], 2, 1],
+    [[7, '[]', older], 1, 2],
+    [[good, '{"phase":'], 2, 0],
+    [['{"phase":', 'null'], null, 2],
+    [[], null, 0],
+  ];
+  for (const [copies, round, unreadable] of cases) {
+    globalThis.localStorage = memoryStorage();
+    const core = createPanelCore({ store: { load: () => copies, save() {} }, link: { send() {} } });
+    assert.deepEqual([core.restored ? core.state().round : null, core.unreadable], [round, unreadable], JSON.stringify(copies).slice(0, 60));
+  }
 });
 
 test('the local store numbers every save and carries on from the stored number', () => {
   const storage = memoryStorage({ 'zbl.state': '{"x":1}', 'zbl.stateSeq': '41' });
   globalThis.localStorage = storage;
   const store = localStateStore();
-  assert.equal(store.load(), '{"x":1}');
+  assert.deepEqual(store.load(), ['{"x":1}']);
   store.save('{"x":2}');
   assert.deepEqual([storage.getItem('zbl.state'), storage.getItem('zbl.stateSeq')], ['{"x":2}', '42']);
   for (const bad of ['', 'x', '-3', '1e400', '2.5']) {

@@ -103,7 +103,8 @@ const NORMALISED = [
   ['faceoffMax', null, 2],
   ['faceoffMax', 'x3', 2],
   ['faceoffMax', true, 2],
-  ['faceoffMax', [6], 6],
+  // a list is not a number, whatever it holds
+  ['faceoffMax', [6], 2],
   ['faceoffMax', '-0', 2],
   ['fmTime1', 2, 5],
   ['fmTime1', 1000, 300],
@@ -201,7 +202,7 @@ test('saveConfig stays silent when the store refuses writes', () => {
   assert.doesNotThrow(() => saveConfig({}));
 });
 
-test('intValue reads the leading integer of the text form', () => {
-  const cases = [[' 12ab', 12], ['-4', -4], ['+4', null], ['', null], [null, null], [3.9, 3], ['1e5', 1], [[2, 3], 2], ['-', null]];
+test('intValue reads the leading integer of a text or a number, nothing of a list or a record', () => {
+  const cases = [[' 12ab', 12], ['-4', -4], ['+4', null], ['', null], [null, null], [3.9, 3], ['1e5', 1], [[2, 3], null], [{ n: 2 }, null], ['-', null]];
   for (const [v, n] of cases) assert.equal(intValue(v), n, JSON.stringify(v));
 });

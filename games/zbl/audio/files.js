@@ -336,7 +336,11 @@ export function soundFiles(host) {
           media.release(entry);
           return;
         }
-        register(r.key, entry, { id: r.id, scope: r.scope, name: String(r.name || ''), size: Number(r.size) || 0 });
+        // a stored name or size of another type is not read (a nested one
+        // would be walked once per level)
+        const name = typeof r.name === 'string' ? r.name : '';
+        const size = typeof r.size === 'number' && Number.isFinite(r.size) ? r.size : 0;
+        register(r.key, entry, { id: r.id, scope: r.scope, name, size });
       }, () => {});
     }
   }

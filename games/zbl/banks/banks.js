@@ -3,7 +3,7 @@
 // Pure logic; localStorage is touched only inside the load/save/clear functions.
 import { DEFAULT_BANK, DEFAULT_FM_BANK } from './builtin.js';
 import { clone, KEYS, readStored } from './settings.js';
-import { isRecord } from '../common.js';
+import { isRecord, textOf } from '../common.js';
 
 export const MAX_ANSWERS = 8;     // answers per question, and positions on the board
 export const FM_QUESTIONS = 5;    // questions played from a Fast Money set
@@ -66,7 +66,7 @@ export const clearFmBank = () => clear(KEYS.fmBank);
 // Built-ins the hot paths below use, looked up once: a lookup on the global
 // object costs more than the work itself in some hosts (a Node vm context).
 const fromCode = String.fromCharCode;
-const toText = (v) => (typeof v === 'string' ? v : v == null ? '' : String(v));
+const toText = (v) => textOf(v, '');
 const isArray = Array.isArray;
 
 const ARTICLES = new Set(['el', 'la', 'los', 'las', 'un', 'una', 'unos', 'unas', 'mi', 'mis', 'su', 'sus']);
@@ -253,7 +253,7 @@ function checkQuestion(data, live, lockedMessage) {
   const q = cleanText(form.q);
   const rows = (Array.isArray(form.a) ? form.a : []).map((row) => {
     const r = Array.isArray(row) ? { t: row[0], p: row[1], v: row[2] } : (isRecord(row) ? row : {});
-    return { t: cleanText(r.t), p: (r.p == null ? '' : String(r.p)).trim(), v: r.v };
+    return { t: cleanText(r.t), p: textOf(r.p, '').trim(), v: r.v };
   });
   if (!q) return fail('Escribe la pregunta.');
   if (rows.length === 0) return fail('La pregunta necesita al menos una respuesta.');

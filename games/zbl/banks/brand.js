@@ -3,7 +3,7 @@
 // inside load and save, and the operator's image is decoded and encoded by a
 // codec handed in (the panel's canvas one), so Node can drive all of it.
 import { KEYS } from './settings.js';
-import { cutChars } from '../common.js';
+import { cutChars, parseStored } from '../common.js';
 
 const KEY = (KEYS && KEYS.brand) || 'zbl.marca';
 const DEFAULT_NAME = 'Zumbalo';
@@ -53,7 +53,7 @@ function load() {
   try {
     const text = localStorage.getItem(KEY);
     // the length is checked before parsing: a huge text is not ours
-    raw = typeof text === 'string' && text.length <= LOGO_MAX + 4096 ? JSON.parse(text) : null;
+    raw = typeof text === 'string' && text.length <= LOGO_MAX + 4096 ? parseStored(text) : null;
   } catch (e) {
     raw = null;
   }

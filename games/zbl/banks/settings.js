@@ -2,7 +2,7 @@
 // the settings record. Pure logic; localStorage is touched only inside
 // loadConfig and saveConfig.
 import { THEMES } from './themes.js';
-import { deepFreeze, intValue, isRecord } from '../common.js';
+import { deepFreeze, intValue, isRecord, parseStored, textOf } from '../common.js';
 
 // Every key the game keeps in the PC's local store. All values are JSON
 // texts except musicMode, which is a plain text.
@@ -57,10 +57,12 @@ function knownTheme(id) {
   return typeof id === 'string' && Array.isArray(THEMES) && THEMES.some((t) => t.id === id);
 }
 
+// The stored value under `key`; undefined when there is none, or it is
+// damaged: not JSON, or nested deeper than any record of ours. The stored
+// text itself is left as it is.
 function readStored(key) {
   try {
-    const text = localStorage.getItem(key);
-    return text == null ? undefined : JSON.parse(text);
+    return parseStored(localStorage.getItem(key));
   } catch (e) {
     return undefined;
   }
@@ -80,12 +82,13 @@ export function loadConfig() {
     cfg.multipliers = clone(DEFAULT_CONFIG.multipliers);
   }
   if (!Array.isArray(cfg.teamNames) || cfg.teamNames.length !== 2) cfg.teamNames = ['', ''];
+  // a list or a record where a whole number or a text belongs counts as missing
   cfg.faceoffMax = clamp(intOr(cfg.faceoffMax, 2), 1, 8);
   cfg.fmGoal = Math.max(1, intOr(cfg.fmGoal, 200));
   cfg.fmTime1 = clamp(intOr(cfg.fmTime1, 25), 5, 300);
   cfg.fmTime2 = clamp(intOr(cfg.fmTime2, 25), 5, 300);
-  cfg.fmPrize = cfg.fmPrize === null ? '' : String(cfg.fmPrize);
-  cfg.fmFail = cfg.fmFail === null ? '' : String(cfg.fmFail);
+  cfg.fmPrize = cfg.fmPrize === null ? '' : textOf(cfg.fmPrize, DEFAULT_CONFIG.fmPrize);
+  cfg.fmFail = cfg.fmFail === null ? '' : textOf(cfg.fmFail, DEFAULT_CONFIG.fmFail);
   cfg.fmShowPrize = cfg.fmShowPrize !== false;
   cfg.attract = cfg.attract === true;
   if (!knownTheme(cfg.theme)) cfg.theme = 'clasico';

@@ -82,17 +82,25 @@ export function createLink(role, onMessage, env) {
   }
 
   return {
+    // false when a carrier could not take the message (a value it cannot
+    // copy, say); the failure is logged. Nobody listening is no failure.
     send: function (type, payload) {
       const msg = { app: APP, from: role, id: role + String(now()) + '-' + counter, type: type };
       counter += 1;
       if (payload !== undefined) msg.payload = payload;
+      let ok = true;
+      const fail = (e) => {
+        ok = false;
+        if (typeof console !== 'undefined') console.error('zbl link: "' + type + '" not sent:', e);
+      };
       const target = directTarget();
       if (target && !isClosed(target)) {
-        try { target.postMessage(msg, '*'); } catch (e) { /* skipped */ }
+        try { target.postMessage(msg, '*'); } catch (e) { fail(e); }
       }
       if (channel) {
-        try { channel.postMessage(msg); } catch (e) { /* skipped */ }
+        try { channel.postMessage(msg); } catch (e) { fail(e); }
       }
+      return ok;
     },
     setPeer: function (w) { peer = w || null; },
     getPeer: function () { return peer || undefined; },

@@ -20,6 +20,10 @@ import { wirePanelKeys } from './keys.js';
 const TICK_MS = 1000;
 const LOST_MS = 5000;
 const UNLOCK_FOLLOW_MS = 150;
+const NOTICE_MS = 2800;
+const SEND_FAILED = 'Aviso: no se pudo enviar la partida al broadcast';
+const RESTORED_OTHER = 'Partida restaurada de la copia anterior: la más reciente no se pudo leer';
+const SAVE_UNREADABLE = 'Aviso: la partida guardada no se pudo leer; empieza una partida nueva';
 
 function readMusicMode() {
   try {
@@ -161,9 +165,21 @@ export function startPanel(win, doc, store, parts = {}) {
 
   const ui = createPanelUi(doc);
   const link = createLink('control', onMessage);
+  // A message the link could not send (logged there) is said once, until
+  // one goes through again: the broadcast would otherwise stay behind unseen.
+  let sendFailed = false;
+  const sender = {
+    send(type, payload) {
+      const ok = link.send(type, payload);
+      if (!ok && !sendFailed) ui.toast(SEND_FAILED);
+      sendFailed = !ok;
+      return ok;
+    },
+  };
+  const saves = store || localStateStore();
   const core = createPanelCore({
-    store: store || localStateStore(),
-    link,
+    store: saves,
+    link: sender,
     now: Date.now,
     onCommit() {
       render();
@@ -279,7 +295,7 @@ export function startPanel(win, doc, store, parts = {}) {
     saveFm(gi, qi, q) {
       if (!core.saveFm(gi, qi, q)) ui.toast('Aviso: no se pudieron guardar las preguntas de Dinero rápido');
     },
-    send: (type, payload) => link.send(type, payload),
+    send: (type, payload) => sender.send(type, payload),
   };
   // - the window itself: messages, the help, the other windows and dialogs,
   //   the capture view
@@ -403,9 +419,17 @@ export function startPanel(win, doc, store, parts = {}) {
   render();
   renderAudio();
   core.push(null, true);
-  link.send('brand', {});
+  sender.send('brand', {});
   updateMusic();
-  if (core.restored && core.state().round > 0) ui.toast('Partida restaurada');
+  let startNotice = true;
+  if (core.unreadable && core.restored) ui.toast(RESTORED_OTHER);
+  else if (core.unreadable) ui.toast(SAVE_UNREADABLE);
+  else if (core.restored && core.state().round > 0) ui.toast('Partida restaurada');
+  else startNotice = false;
+  // a failing backup copy is said after the start notice, not over it
+  if (typeof saves.onProblem === 'function') {
+    setTimeout(() => saves.onProblem((t) => ui.toast(t)), startNotice ? NOTICE_MS : 0);
+  }
   setInterval(tick, TICK_MS);
 
   started = api;

@@ -33,13 +33,20 @@ export function writeLocalSave(json, seq) {
   }
 }
 
-// The text to restore from two copies of the save, each { json, seq } or
-// null: the one with the higher number, the local one on a tie (it is the
-// one a person or an older version may have written).
-export function newerSave(local, copy) {
-  const ok = (c) => !!c && typeof c.json === 'string' && Number.isSafeInteger(c.seq);
-  if (ok(copy) && (!ok(local) || copy.seq > local.seq)) return copy.json;
-  return ok(local) ? local.json : null;
+// The saved copies to try at start, newest first, from two copies of the
+// save, each { json, seq } or null: the higher number first, the local one
+// on a tie (it is the one a person or an older version may have written).
+// A copy without a valid number counts as the oldest; one with no text at
+// all is left out. What is handed back may not be a text: the restore
+// decides, so that a damaged newer copy gives way to the other.
+export function savedCopies(local, copy) {
+  const present = (c) => !!c && c.json !== null && c.json !== undefined;
+  const seqOf = (c) => (Number.isSafeInteger(c.seq) && c.seq > 0 ? c.seq : 0);
+  const list = [];
+  if (present(local)) list.push({ json: local.json, seq: seqOf(local), local: 1 });
+  if (present(copy)) list.push({ json: copy.json, seq: seqOf(copy), local: 0 });
+  list.sort((a, b) => b.seq - a.seq || b.local - a.local);
+  return list.map((c) => c.json);
 }
 
 // A store on localStorage alone: what the panel uses when nothing better opens.
@@ -47,7 +54,7 @@ export function localStateStore() {
   const local = readLocalSave();
   let seq = local.seq;
   return {
-    load: () => local.json,
+    load: () => savedCopies(local, null),
     save(json) {
       seq += 1;
       writeLocalSave(json, seq);
@@ -55,7 +62,8 @@ export function localStateStore() {
   };
 }
 
-// opts: store ({ load, save }), link ({ send }), now (ms clock), and the
+// opts: store ({ load, save }: load gives the saved copies to try, newest
+// first, or one text), link ({ send }), now (ms clock), and the
 // listeners onCommit (fx, reset) after every commit, onEffect (fx) after an
 // action that gave one, onUndo () once a snapshot is back, before its commit.
 export function createPanelCore(opts) {
@@ -70,8 +78,16 @@ export function createPanelCore(opts) {
   let bankInfo = loadBank();
   let fmInfo = loadFmBank();
 
-  const saved = store.load();
-  let state = saved ? restoreState(saved, cfg, bankInfo.bank) : null;
+  // the newest copy that restores; those tried before it could not be read
+  const loaded = store.load();
+  const copies = Array.isArray(loaded) ? loaded : loaded === null || loaded === undefined ? [] : [loaded];
+  let state = null;
+  let unreadable = 0;
+  for (const json of copies) {
+    state = restoreState(json, cfg, bankInfo.bank);
+    if (state) break;
+    unreadable += 1;
+  }
   const restored = !!state;
   if (!state) state = makeNewGame(cfg, bankInfo.bank);
   let history = [];
@@ -216,6 +232,8 @@ export function createPanelCore(opts) {
 
   return {
     restored,
+    // saved copies that were there but could not be read
+    unreadable,
     cfg,
     state: () => state,
     bankInfo: () => bankInfo,

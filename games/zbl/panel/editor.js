@@ -6,6 +6,7 @@
 import { MAX_ANSWERS, editFmQuestion, editRound } from '../banks/banks.js';
 import { editorClamp, editorForm, editorLive, editorMarks, editorStart, editorTabSet } from './forms.js';
 import { messageBox, messageBoxOpen } from './msgbox.js';
+import { textOf } from '../common.js';
 
 const DISCARD = 'Hay cambios sin guardar en esta pregunta. ¿Descartarlos?';
 const LIVE_NOTE = {
@@ -114,7 +115,7 @@ function create(doc, P) {
     bank.forEach((g, i) => {
       const o = doc.createElement('option');
       o.value = String(i);
-      o.textContent = g && g.name != null ? String(g.name) : '';
+      o.textContent = textOf(g && g.name, '');
       el.edGame.appendChild(o);
     });
     el.edGame.value = String(ed.gi);

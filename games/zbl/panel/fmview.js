@@ -8,7 +8,7 @@
 import { FM_PHASE_LABEL, fmLeft, fmMain, fmPending, fmPoints, fmRepeated, fmRunning, fmTotal } from '../rules/fastmoney.js';
 import { MAX_ANSWERS } from '../banks/banks.js';
 import { PANEL_CONTROLS } from './controls.js';
-import { charCount, cutChars } from '../common.js';
+import { charCount, cutChars, textOf } from '../common.js';
 import { fmStrong, fmSuggest } from '../rules/matching.js';
 import { teamName } from '../rules/game.js';
 
@@ -332,7 +332,7 @@ function drawAnswerButtons(f, capturing) {
 // The side card: set and team selectors; the start button pulses once
 // the main game is over.
 function drawCard(s, on) {
-  const sets = (P.fmBank() || []).map((set) => String(set.name) + ' (' + (Array.isArray(set.qs) ? set.qs.length : 0) + ' preg.)');
+  const sets = (P.fmBank() || []).map((set) => textOf(set && set.name, '') + ' (' + (Array.isArray(set.qs) ? set.qs.length : 0) + ' preg.)');
   const sig = JSON.stringify(sets);
   if (sig !== setSig) {
     setSig = sig;

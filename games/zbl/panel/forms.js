@@ -4,7 +4,7 @@
 // logic: no DOM, also run by the Node tests.
 import { DEFAULT_CONFIG } from '../banks/settings.js';
 import { FM_QUESTIONS, MAX_ANSWERS } from '../banks/banks.js';
-import { cutChars, isRecord } from '../common.js';
+import { cutChars, isRecord, textOf } from '../common.js';
 import { liveFm } from '../rules/fastmoney.js';
 import { liveRound, refKey } from '../rules/game.js';
 
@@ -53,9 +53,10 @@ export function readSettingsForm(fields) {
 // The settings as the dialog's fields show them.
 export function settingsFields(cfg) {
   const c = isRecord(cfg) ? cfg : DEFAULT_CONFIG;
-  const text = (v) => (v == null ? '' : String(v));
+  // stored values: a list or a record in a field shows as nothing
+  const text = (v) => textOf(v, '');
   return {
-    multipliers: (Array.isArray(c.multipliers) ? c.multipliers : []).join(', '),
+    multipliers: (Array.isArray(c.multipliers) ? c.multipliers : []).map(text).join(', '),
     faceoffMax: text(c.faceoffMax),
     attract: c.attract === true,
     fmGoal: text(c.fmGoal),
@@ -69,7 +70,7 @@ export function settingsFields(cfg) {
 
 const listOf = (v) => (Array.isArray(v) ? v : []);
 const questionsOf = (group, kind) => listOf(group && (kind === 'fm' ? group.qs : group.rounds));
-const nameOf = (group) => (group && group.name != null ? String(group.name) : '');
+const nameOf = (group) => textOf(group && group.name, '');
 
 // The bank line: { title, text } for the bank shown, with `custom` its
 // flag; `pending` adds the gold reminder.
@@ -169,7 +170,7 @@ export function editorMarks(state, bank, tab, gi) {
 // text, variants joined by " / " (Fast Money only).
 export function editorForm(bank, tab, gi, qi) {
   const q = questionsOf(listOf(bank)[gi], tab)[qi];
-  const text = (v) => (v == null ? '' : String(v));
+  const text = (v) => textOf(v, '');
   const a = listOf(q && q.a).map((ans) => {
     if (tab === 'fm') {
       const r = isRecord(ans) ? ans : {};

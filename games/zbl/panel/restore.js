@@ -41,9 +41,46 @@ function question(q) {
   };
 }
 
+// A sound Fast Money record (validFmState) with its known fields only: an
+// extra field, however deep, stays behind instead of going into every save
+// and every message to the broadcast.
+function fmRecord(fm) {
+  const cell = (c) => {
+    if (c === null) return null;
+    const out = { t: c.t, g: c.g, shown: c.shown };
+    if (c.g === undefined) delete out.g;
+    return out;
+  };
+  const t = fm.timer;
+  const timer = { dur: t.dur, left: t.left, startedAt: t.startedAt };
+  if (t.ended !== undefined) timer.ended = t.ended;
+  return {
+    set: fm.set,
+    setName: fm.setName,
+    team: fm.team,
+    goal: fm.goal,
+    prize: fm.prize,
+    fail: fm.fail,
+    showPrize: fm.showPrize,
+    times: [fm.times[0], fm.times[1]],
+    qs: fm.qs.map((q) => ({ q: q.q, a: q.a.map((x) => ({ t: x.t, p: x.p, v: x.v.slice() })) })),
+    phase: fm.phase,
+    player: fm.player,
+    cells: fm.cells.map((list) => list.map(cell)),
+    hideP1: fm.hideP1,
+    hideClock: fm.hideClock,
+    showResult: fm.showResult,
+    result: fm.result,
+    timer,
+  };
+}
+
 // The saved state `raw` (its JSON text) as a GameState for `bank`, or null
 // when it is not one.
 export function restoreState(raw, cfg, bank) {
+  // the text is read whatever its depth: only the fields below are taken,
+  // each with its type, so an unknown deep field is left behind
+  if (typeof raw !== 'string') return null;
   let s;
   try { s = JSON.parse(raw); } catch (e) { return null; }
   if (!isRec(s) || !isRec(s.teams)) return null;
@@ -96,7 +133,7 @@ export function restoreState(raw, cfg, bank) {
   // A broken Fast Money final is dropped and the game goes on.
   if (s.mode === 'fm' && validFmState(s.fm)) {
     put('mode', 'fm');
-    put('fm', s.fm);
+    put('fm', fmRecord(s.fm));
   } else {
     put('mode', 'game');
     put('fm', null);

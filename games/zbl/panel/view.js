@@ -1,4 +1,5 @@
 import { PANEL_CONTROLS } from './controls.js';
+import { textOf } from '../common.js';
 import { faceoffMax, faceoffReady, mainAction, multFor, multLabel, PHASE_LABEL, questionAt, refKey, teamName } from '../rules/game.js';
 import { theme, THEMES } from '../banks/themes.js';
 
@@ -102,7 +103,7 @@ export function createPanelView(doc, P) {
   let themeSig = null;
 
   function fillGames(bank) {
-    const labels = bank.map(function (g) { return g.name + ' (' + g.rounds.length + ' rondas)'; });
+    const labels = bank.map(function (g) { return textOf(g.name, '') + ' (' + g.rounds.length + ' rondas)'; });
     const sig = JSON.stringify(labels);
     if (sig === gameSig) return;
     gameSig = sig;
@@ -118,7 +119,7 @@ export function createPanelView(doc, P) {
   function fillQuestions(bank, usedKeys, skipKey) {
     const groups = bank.map(function (g, gi) {
       return {
-        name: g.name,
+        name: textOf(g.name, ''),
         items: g.rounds.map(function (r, ri) {
           const key = gi + ':' + ri;
           const mark = usedKeys[key] && key !== skipKey ? '✓ ' : '';

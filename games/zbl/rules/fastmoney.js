@@ -3,7 +3,7 @@
 // the clock is a start instant and a remaining time, read against wallClock.now.
 import { DEFAULT_CONFIG } from '../banks/settings.js';
 import { FM_QUESTIONS, MAX_ANSWERS } from '../banks/banks.js';
-import { charCount, cutChars, intValue, isRecord } from '../common.js';
+import { charCount, cutChars, intValue, isRecord, textOf } from '../common.js';
 
 // The one place the wall clock is read, so that tests can set the time.
 export const wallClock = { now: () => Date.now() };
@@ -30,7 +30,7 @@ function fmSettings(cfg) {
   const d = DEFAULT_CONFIG;
   const int = (v) => intValue(v);
   const seconds = (v, dflt) => Math.max(5, Math.min(300, int(v) || dflt));
-  const str = (v, dflt) => (v === undefined ? dflt : v === null ? '' : String(v));
+  const str = (v, dflt) => (v === null ? '' : textOf(v, dflt));
   return {
     goal: Math.max(1, int(c.fmGoal) || d.fmGoal),
     prize: str(c.fmPrize, d.fmPrize),
@@ -51,17 +51,17 @@ function setAt(fmBank, index) {
 // a different set at that position; then the set in play is gone.
 function setInPlay(fm, fmBank) {
   const set = setAt(fmBank, fm.set);
-  return set && (set.name != null ? String(set.name) : '') === fm.setName ? set : null;
+  return set && textOf(set.name, '') === fm.setName ? set : null;
 }
 
-const copyVariants = (v) => (Array.isArray(v) ? v.map(String) : []);
+const copyVariants = (v) => (Array.isArray(v) ? v.map((x) => textOf(x, '')) : []);
 
 function copyQuestion(q) {
   const answers = q && Array.isArray(q.a) ? q.a.slice(0, MAX_ANSWERS) : [];
   return {
-    q: q && q.q != null ? String(q.q) : '',
+    q: textOf(q && q.q, ''),
     a: answers.map((a) => ({
-      t: a && a.t != null ? String(a.t) : '',
+      t: textOf(a && a.t, ''),
       p: Number.isFinite(a && a.p) ? a.p : 0,
       v: copyVariants(a && a.v),
     })),
@@ -73,7 +73,7 @@ function newRecord(index, set, team, cfg) {
   const qs = set.qs.slice(0, FM_QUESTIONS).map(copyQuestion);
   return {
     set: index,
-    setName: set.name != null ? String(set.name) : '',
+    setName: textOf(set.name, ''),
     team: teamOf(team),
     goal: s.goal,
     prize: s.prize,

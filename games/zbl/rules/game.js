@@ -5,7 +5,7 @@
 // fields are present only when their variant carries them.
 import { MAX_ANSWERS } from '../banks/banks.js';
 import { FM_ACTION_TABLE } from './fastmoney.js';
-import { cutChars, intValue } from '../common.js';
+import { cutChars, intValue, textOf } from '../common.js';
 
 export const PHASE_LABEL = Object.freeze({
   SETUP: 'Preparación',
@@ -17,7 +17,7 @@ export const PHASE_LABEL = Object.freeze({
 });
 
 const isTeam = (t) => t === 'A' || t === 'B';
-const text = (v) => (typeof v === 'string' ? v : v == null ? '' : String(v));
+const text = (v) => textOf(v, '');
 // A team name keeps at most 40 characters.
 export const MAX_NAME = 40;
 const teamNameText = (v) => cutChars(v, MAX_NAME);
