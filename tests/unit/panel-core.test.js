@@ -169,6 +169,26 @@ test('a new game after a finished one proposes the next game of the bank; undo a
   assert.equal(core.state().gameIndex, 0);
 });
 
+test('a corrected score is one undoable step, sent without an effect; a refused one records nothing', () => {
+  const { core, sent } = rig();
+  core.act('startRound');
+  core.act('reveal', 1);
+  core.act('awardTo', 'A');
+  const before = core.state().teams.A.score;
+  const steps = () => sent.length;
+  const n = steps();
+  assert.equal(core.act('setScore', { team: 'A', score: 'diez' }), undefined);
+  assert.equal(core.act('setScore', { team: 'A', score: before }), undefined);
+  assert.equal(steps(), n, 'nothing sent for a refused correction');
+  core.act('setScore', { team: 'A', score: '1234' });
+  assert.equal(core.state().teams.A.score, 1234);
+  const last = sent[sent.length - 1].payload;
+  assert.deepEqual([last.fx, last.reset, last.state.teams.A.score], [null, false, 1234]);
+  assert.equal(core.undo(), true);
+  assert.equal(core.state().teams.A.score, before);
+  assert.equal(core.state().phase, 'POST_ROUND');
+});
+
 test('restore: a sound saved game comes back, anything else starts a new one', () => {
   const sound = rig();
   sound.core.act('startRound');

@@ -27,14 +27,14 @@ const TRANSITIONS = new Set([
 ]);
 
 // Actions that may change the state without returning an effect.
-const SILENT = new Set(['setQuestion', 'resetStrikes', 'toggleQuestion', 'setName', 'setTheme']);
+const SILENT = new Set(['setQuestion', 'resetStrikes', 'toggleQuestion', 'setName', 'setTheme', 'setScore']);
 
 // Effect types each action may return.
 const EFFECT_TYPES = {
   startRound: ['round'], resetRound: ['round'], setQuestion: ['newQuestion'], reveal: ['reveal'], play: ['play'],
   strike: ['strike'], strike0: ['x0'], awardTo: ['award'], endGame: ['gameOver'], setWaiting: ['waiting'],
   animate: ['animate'], dupe: ['dupe'], especificar: ['especificar'], time: ['time'],
-  resetStrikes: [], toggleQuestion: [], setName: [], setTheme: [],
+  resetStrikes: [], toggleQuestion: [], setName: [], setTheme: [], setScore: [],
 };
 
 // Only null, booleans, texts, finite numbers, lists and plain records, with no undefined fields.
@@ -58,7 +58,9 @@ function jsonOnly(v, path = '$') {
   }
 }
 
-function invariants(s) {
+// `corrected`: a score was set by hand in this game, so the scores are
+// whole numbers but no longer the sum of the log.
+function invariants(s, corrected = false) {
   jsonOnly(s);
   assert.ok(PHASES.includes(s.phase), 'phase ' + s.phase);
   assert.ok(Number.isInteger(s.strikes) && s.strikes >= 0 && s.strikes <= 3, 'strikes ' + s.strikes);
@@ -66,7 +68,8 @@ function invariants(s) {
   for (const t of ['A', 'B']) {
     let sum = 0;
     for (const e of s.log) if (e.team === t) sum += e.points;
-    assert.equal(s.teams[t].score, sum, 'score of ' + t + ' is the sum of its log entries');
+    if (corrected) assert.ok(Number.isInteger(s.teams[t].score), 'score of ' + t);
+    else assert.equal(s.teams[t].score, sum, 'score of ' + t + ' is the sum of its log entries');
   }
   assert.equal(s.q === null, s.round === 0, 'a question is in play from the first round on');
   if (s.q) {
@@ -97,6 +100,7 @@ function randomArg(rng, name) {
     case 'setWaiting': return rng.chance(0.5);
     case 'setName': return { team: rng.pick(['A', 'B', 'C']), name: rng.string() };
     case 'setTheme': return rng.pick(['clasico', 'navidad', 'retro', '', 'otro']);
+    case 'setScore': return { team: rng.pick(['A', 'B', 'C']), score: rng.pick([rng.int(0, 400), String(rng.int(-5, 400)), rng.string()]) };
     default: return undefined;
   }
 }
@@ -117,8 +121,11 @@ const BANKS = [BANK, WIDE, ODD];
 // collects what happened, so that a run can show it reached the interesting cases.
 function run(rng, state, ctx, steps, seen = new Set()) {
   let s = state;
-  // Every action, with more weight on those that move a round along.
-  const weighted = [...GAME_ACTIONS, ...Array(5).fill('reveal'), ...Array(4).fill('strike'), 'play', 'play'];
+  let corrected = false;
+  // Every action, with more weight on those that move a round along; a
+  // score set by hand is rare, as in a show.
+  const common = GAME_ACTIONS.filter((n) => n !== 'setScore');
+  const weighted = [...common, ...Array(5).fill('reveal'), ...Array(4).fill('strike'), 'play', 'play'];
   for (let step = 0; step < steps; step++) {
     const where = `seed ${rng.seed}, step ${step}`;
     // Now and then the world around the game changes.
@@ -134,15 +141,17 @@ function run(rng, state, ctx, steps, seen = new Set()) {
       }
       ctx.bank = edited;
       syncGameQuestion(s, edited);
-      invariants(s);
+      invariants(s, corrected);
     }
     if (rng.chance(s.phase === 'GAME_OVER' ? 0.05 : 0.001)) {
       s = newGame(ctx.cfg, ctx.bank, s);
+      corrected = false;
       invariants(s);
       continue;
     }
     const main = mainAction(s).action;
-    const name = main && rng.chance(0.25) ? main : rng.pick(weighted);
+    let name = main && rng.chance(0.25) ? main : rng.pick(weighted);
+    if (name === 'time' && rng.chance(0.3)) name = 'setScore'; // a few of the turns of a signal
     const arg = randomArg(rng, name);
     const before = JSON.stringify(s);
     const from = s.phase;
@@ -152,8 +161,12 @@ function run(rng, state, ctx, steps, seen = new Set()) {
     } catch (e) {
       assert.fail(`${where}: ${name}(${String(arg)}) threw ${e.stack}`);
     }
+    if (name === 'setScore' && JSON.stringify(s) !== before) {
+      corrected = true;
+      seen.add('setScore');
+    }
     try {
-      invariants(s);
+      invariants(s, corrected);
       if (from !== s.phase) assert.ok(TRANSITIONS.has(`${from} ${name} ${s.phase}`), `${from} ${name} ${s.phase}`);
       if (fx === undefined) {
         if (!SILENT.has(name)) assert.equal(JSON.stringify(s), before, 'changed without an effect');
@@ -187,7 +200,7 @@ test('10,000 random actions from a fresh game keep the state valid', () => {
     const { rng, ctx, s } = fresh(seed, bank);
     const seen = new Set();
     run(rng, s, ctx, STEPS, seen);
-    for (const what of ['board', 'steal', 'stealFail', 'manual', 'tiebreak', 'late', 'gameOver', 'newQuestion']) {
+    for (const what of ['board', 'steal', 'stealFail', 'manual', 'tiebreak', 'late', 'gameOver', 'newQuestion', 'setScore']) {
       assert.ok(seen.has(what), `seed ${seed} never reached ${what}`);
     }
   }
@@ -335,11 +348,14 @@ test('loadBank and loadFmBank fed 10,000 random stored texts take acceptable ban
         const cfg = randomCfg(rng);
         const ctx = { cfg, bank: info.bank };
         const s = newGame(cfg, info.bank);
+        let corrected = false;
         for (let k = 0; k < 30; k++) {
           const name = mainAction(s).action && rng.chance(0.3) ? mainAction(s).action : rng.pick(GAME_ACTIONS);
+          const before = JSON.stringify(s.teams);
           actions[name](s, randomArg(rng, name), ctx);
+          if (name === 'setScore' && JSON.stringify(s.teams) !== before) corrected = true;
         }
-        invariants(s);
+        invariants(s, corrected);
       }
     } catch (e) {
       e.message = `seed 11, text ${i} ${JSON.stringify(text).slice(0, 200)}: ${e.message}`;

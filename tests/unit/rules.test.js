@@ -7,12 +7,13 @@ const { DEFAULT_BANK } = require('../../games/zbl/banks/builtin.js');
 const { loadConfig } = require('../../games/zbl/banks/settings.js');
 const {
   GAME_ACTIONS: ACTION_NAMES, PHASE_LABEL, actions, allShown, defaultNext, faceoffReady, inRound, liveRound,
-  mainAction, multFor, multLabel, newGame, nextGameIndex, other, questionAt, refKey, syncGameQuestion, teamName,
+  mainAction, multFor, multLabel, newGame, nextGameIndex, other, questionAt, readScore, refKey, syncGameQuestion, teamName,
 } = require('../../games/zbl/rules/game.js');
 const { q, BANK, WIDE, ODD } = require('../fixtures/rules-banks');
 
 const GAME_ACTIONS = ['startRound', 'setQuestion', 'reveal', 'play', 'strike', 'strike0', 'resetStrikes', 'awardTo',
-  'resetRound', 'endGame', 'toggleQuestion', 'setWaiting', 'setName', 'setTheme', 'animate', 'dupe', 'especificar', 'time'];
+  'resetRound', 'endGame', 'setScore', 'toggleQuestion', 'setWaiting', 'setName', 'setTheme', 'animate', 'dupe', 'especificar',
+  'time'];
 
 // An effect is a plain record: no field is undefined or null.
 function assertPlainEffect(e) {
@@ -718,6 +719,69 @@ test('setTheme takes any non-empty text', () => {
   g.act('setTheme', 'no-existe');
   assert.equal(g.s.theme, 'no-existe');
   for (const bad of ['', null, undefined, 5, {}]) g.refuse('setTheme', bad);
+});
+
+test('setScore: a whole number from 0 to 99,999, refused otherwise with the operator\'s message', () => {
+  const RANGE = 'Los puntos deben ser un número entero de 0 a 99,999.';
+  const EMPTY = 'Escribe los puntos del equipo.';
+  const cases = [
+    // [typed or given, value or message]
+    ['150', 150], [' 42 ', 42], [0, 0], ['99999', 99999], [99999, 99999], ['007', 7],
+    ['', EMPTY], ['   ', EMPTY], [null, EMPTY], [undefined, EMPTY],
+    ['-5', RANGE], [-1, RANGE], ['1.5', RANGE], [1.5, RANGE], ['100000', RANGE], [100000, RANGE], ['1,000', RANGE],
+    ['diez', RANGE], ['5 pts', RANGE], [NaN, RANGE], [Infinity, RANGE], [1e21, RANGE],
+  ];
+  for (const [given, want] of cases) {
+    const r = readScore(given);
+    if (typeof want === 'number') assert.deepEqual(r, { ok: true, value: want }, String(given));
+    else assert.deepEqual(r, { ok: false, error: want }, String(given));
+    const g = game();
+    if (typeof want === 'number' && want !== 0) {
+      assert.equal(g.act('setScore', { team: 'B', score: given }), undefined); // no effect, not even a sound
+      assert.equal(g.s.teams.B.score, want);
+    } else {
+      g.refuse('setScore', { team: 'B', score: given });
+    }
+  }
+  const g = game();
+  for (const arg of [undefined, null, 150, '150', { score: 150 }, { team: 'C', score: 150 }, { team: 'a', score: 150 }]) {
+    g.refuse('setScore', arg);
+  }
+  g.refuse('setScore', { team: 'A', score: 0 }); // the score it already has
+  g.s.mode = 'fm';
+  g.refuse('setScore', { team: 'A', score: 10 }); // the final leaves the game's scores alone
+});
+
+test('setScore keeps the log, survives a restarted round and decides a finished game anew', () => {
+  const g = game();
+  g.act('startRound');
+  g.act('reveal', 1);
+  g.act('awardTo', 'A'); // A 30
+  g.act('startRound');
+  g.act('reveal', 1);
+  g.act('awardTo', 'B'); // B 30
+  assert.deepEqual(plain(g.s.startScores), { A: 30, B: 0 });
+  g.act('setScore', { team: 'A', score: '55' });
+  g.act('setScore', { team: 'B', score: 20 });
+  assert.deepEqual([g.s.teams.A.score, g.s.teams.B.score, g.s.phase, g.s.log.length], [55, 20, 'POST_ROUND', 2]);
+  // restarting the round takes away what it gave, and only that
+  g.act('resetRound');
+  assert.deepEqual([g.s.teams.A.score, g.s.teams.B.score], [55, 0]);
+  g.act('reveal', 1);
+  g.act('awardTo', 'B');
+  assert.equal(g.s.teams.B.score, 30);
+  // corrected below what the round gave: the restart cannot go under 0
+  g.act('setScore', { team: 'B', score: 10 });
+  g.act('resetRound');
+  assert.equal(g.s.teams.B.score, 0);
+  g.act('reveal', 1);
+  g.act('awardTo', 'B');
+  g.act('endGame');
+  assert.equal(g.s.winner, 'A');
+  g.act('setScore', { team: 'B', score: 55 });
+  assert.deepEqual([g.s.winner, g.s.phase], ['TIE', 'GAME_OVER']);
+  g.act('setScore', { team: 'B', score: 56 });
+  assert.equal(g.s.winner, 'B');
 });
 
 test('toggleQuestion and animate need a question in play; the signals always answer', () => {

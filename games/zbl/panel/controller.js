@@ -9,6 +9,7 @@ import { createLink } from '../broadcast/link.js';
 import { createPanelCore, localStateStore } from './core.js';
 import { createPanelUi } from './ui.js';
 import { createPanelView } from './view.js';
+import { createScoreFix } from './scorefix.js';
 import { cueSchedule } from './cues.js';
 import { host } from '../host.js';
 import { mainAction, questionAt, teamName } from '../rules/game.js';
@@ -326,6 +327,7 @@ export function startPanel(win, doc, store, parts = {}) {
       if (dialogs.personalize) dialogs.personalize.open();
     },
     toggleHelp: () => ui.help.toggle(),
+    fixScore: () => scoreFix.open(),
 
     // the capture view, for the controls table's Fast Money rows and the editor
     fm: FmPanel,
@@ -377,6 +379,7 @@ export function startPanel(win, doc, store, parts = {}) {
   // What each part is handed: the controls table's rows get `api` whole, as
   // the keyboard and the buttons run them; every other part its own share.
   view = createPanelView(doc, api);
+  const scoreFix = createScoreFix(doc, pick(api, ['on', 'state', 'act', 'confirm', 'toast']));
   api.onRenderAudio(createAudioCard(doc, pick(audioOps, ['Sound', 'musicMode', 'setMusicMode', 'setVolume'])).render);
   wirePanelKeys(win, doc, api, ui);
   startPart('panel/fmview.js', () => FmPanel.wire({

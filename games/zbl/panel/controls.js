@@ -73,6 +73,8 @@ export const PANEL_CONTROLS = Object.freeze([
   // the same, on the Fast Money card: a new game is always within reach
   { id: 'fmNewGame', run: (P) => P.newGameAll() },
   { id: 'btnResetStrikes', run: act('resetStrikes'), enabled: can('resetStrikes') },
+  // a score set by hand: a dialog, then a yes/no question; the main game only
+  { id: 'btnFixScore', run: (P) => P.fixScore(), enabled: (P) => P.state().mode === 'game' },
   { id: 'btnEditQ', run: (P) => P.openEditor() },
   { id: 'btnBroadcast', run: (P) => P.openBroadcast() },
   // the settings dialog and the personalization window; no key

@@ -76,6 +76,21 @@ export function faceoffMax(cfg) {
   return Math.max(1, Math.min(MAX_ANSWERS, n));
 }
 
+// A score set by hand ("Corregir puntos"): a whole number from 0 to
+// MAX_SCORE, typed as plain digits or given as a number.
+export const MAX_SCORE = 99999;
+const SCORE_ERROR = 'Los puntos deben ser un número entero de 0 a 99,999.';
+
+// { ok: true, value } or { ok: false, error } with the operator's message.
+export function readScore(v) {
+  const t = typeof v === 'number' ? String(v) : typeof v === 'string' ? v.trim() : '';
+  if (t === '') return { ok: false, error: 'Escribe los puntos del equipo.' };
+  if (!/^\d{1,5}$/.test(t)) return { ok: false, error: SCORE_ERROR };
+  return { ok: true, value: Number(t) };
+}
+
+const winnerOf = (s) => (s.teams.A.score > s.teams.B.score ? 'A' : s.teams.B.score > s.teams.A.score ? 'B' : 'TIE');
+
 export function newGame(cfg, bank, prev) {
   const c = cfg || {};
   const games = gamesOf(bank);
@@ -359,6 +374,21 @@ const game = {
     s.phase = 'GAME_OVER';
     s.showQuestion = false;
     return { type: 'gameOver', winner: s.winner };
+  },
+
+  // A team's score corrected by hand, in the main game. No effect: the
+  // broadcast counts to it without a round-win moment. A round restarted
+  // afterwards keeps the correction, and a finished game its right winner.
+  setScore(s, arg) {
+    if (s.mode !== 'game' || arg === null || typeof arg !== 'object' || !isTeam(arg.team)) return undefined;
+    const r = readScore(arg.score);
+    const team = s.teams[arg.team];
+    if (!r.ok || r.value === team.score) return undefined;
+    const delta = r.value - team.score;
+    team.score = r.value;
+    if (s.phase === 'GAME_OVER') s.winner = winnerOf(s);
+    else if (s.round > 0) s.startScores[arg.team] = Math.max(0, s.startScores[arg.team] + delta);
+    return undefined;
   },
 
   toggleQuestion(s) {
