@@ -448,3 +448,77 @@ test('the animated mode reaches the broadcast at once', async ({ page, context }
   await save(page);
   await expect(bc.locator('#stage')).toHaveClass(/\battract\b/);
 });
+
+test('"Paquetes incluidos…": a pack becomes pending like a file, Guardar uses it, and a round plays from it', async ({ page }) => {
+  await openPanel(page);
+  await openSettings(page);
+  await page.click('#setPacks');
+  const packs = page.locator('#setPackList .pack');
+  await expect(packs.locator('b')).toHaveText(['Familia', 'Fiestas', 'Oficina', 'XV años y bodas', 'Navidad']);
+  await expect(packs.locator('.pack-what')).toHaveText(Array(5).fill('5 juego(s), 20 pregunta(s)'));
+  // nothing is pending until one is chosen
+  await expect(page.locator('#setBankLine')).toHaveText('Preguntas originales: 3 juego(s), 12 pregunta(s).');
+  await packs.filter({ hasText: 'Fiestas' }).click();
+  await expectToast(page, 'Archivo leído: 5 juego(s). Pulsa Guardar para usarlo.');
+  await expect(page.locator('#setPackList')).toBeHidden();
+  await expect(page.locator('#setBankLine')).toHaveText('Preguntas importadas: 5 juego(s), 20 pregunta(s). Pulsa Guardar para usarlas.');
+  await expect(page.locator('#setBankList .bl-head').first()).toHaveText('Fiestas 1');
+
+  await page.click('#setFmPacks');
+  const fmPacks = page.locator('#setFmPackList .pack');
+  await expect(fmPacks.locator('.pack-what')).toHaveText(Array(5).fill('2 juego(s) de Dinero rápido, 10 pregunta(s)'));
+  await fmPacks.filter({ hasText: 'Navidad' }).click();
+  await expectToast(page, 'Archivo leído: 2 juego(s) de Dinero rápido. Pulsa Guardar para usarlo.');
+  await save(page);
+  await expectToast(page, 'Configuración guardada y aplicada');
+
+  // what is in use and stored is the pack read as an import
+  const read = await page.evaluate(async () => {
+    const { decodeCSV, parseBankCSV, parseFmCSV } = await import('/games/zbl/banks/csv.js');
+    const get = async (f) => decodeCSV(new Uint8Array(await (await fetch('/games/zbl/paquetes/' + f)).arrayBuffer()));
+    return { game: parseBankCSV(await get('preguntas-fiestas.csv')).bank, fm: parseFmCSV(await get('dinero-rapido-navidad.csv')).bank };
+  });
+  expect(await bank(page)).toEqual(read.game);
+  expect(await fmBank(page)).toEqual(read.fm);
+  expect(JSON.parse(await stored(page, 'zbl.bank'))).toEqual(read.game);
+  expect(JSON.parse(await stored(page, 'zbl.fmbank'))).toEqual(read.fm);
+  await expect(page.locator('#gameSel option')).toHaveText(read.game.map((g) => g.name + ' (4 rondas)'));
+  await expect(page.locator('#fmSetSel option').first()).toContainText('Navidad 1');
+
+  // a round from the pack, by keys
+  const first = read.game[0].rounds[0];
+  await expect(page.locator('#qText')).toHaveText(first.q);
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Digit1');
+  await page.keyboard.press('KeyA');
+  for (let n = 2; n <= first.a.length; n++) await page.keyboard.press('Digit' + n);
+  const s = await state(page);
+  expect([s.phase, s.gameName, s.q.text]).toEqual(['POST_ROUND', 'Fiestas 1', first.q]);
+  expect(s.teams.A.score).toBe(first.a.reduce((n, a) => n + a[1], 0));
+  expect(s.log).toEqual([{ round: 1, mult: 1, team: 'A', points: s.teams.A.score, how: 'board' }]);
+});
+
+test('a pack that cannot be read is shown so and cannot be chosen; one that does not parse gets the import message', async ({ page }) => {
+  await page.route('**/paquetes/preguntas-oficina.csv', (r) => r.fulfill({ status: 404, body: '' }));
+  await page.route('**/paquetes/preguntas-navidad.csv', (r) => r.fulfill({ status: 200, contentType: 'text/csv', body: 'Juego,Ronda,Pregunta,Respuesta,Puntos\r\n' }));
+  await openPanel(page);
+  const inUse = await bank(page);
+  await openSettings(page);
+  await page.click('#setPacks');
+  const row = (name) => page.locator('#setPackList .pack').filter({ hasText: name });
+  await expect(row('Oficina').locator('.pack-what')).toHaveText('no se pudo leer');
+  await expect(row('Oficina')).toBeDisabled();
+  await expect(row('Navidad').locator('.pack-what')).toHaveText('No se encontró ninguna pregunta válida.');
+  await row('Navidad').click();
+  await expectMessage(page, 'No se pudo importar el archivo:\n\nNo se encontró ninguna pregunta válida.');
+  await closeMessage(page);
+  await expect(page.locator('#setBankLine')).toHaveText('Preguntas originales: 3 juego(s), 12 pregunta(s).');
+  // the button shows and hides the list
+  await page.click('#setPacks');
+  await expect(page.locator('#setPackList')).toBeVisible();
+  await page.click('#setPacks');
+  await expect(page.locator('#setPackList')).toBeHidden();
+  await save(page);
+  expect(await bank(page)).toEqual(inUse);
+  expect(await stored(page, 'zbl.bank')).toBeNull();
+});

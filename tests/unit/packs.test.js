@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { PACKS, packsOf } = require('../../games/zbl/banks/packs.js');
+const { PACKS, packSummary, packsOf } = require('../../games/zbl/banks/packs.js');
 const { decodeCSV, parseBankCSV, parseFmCSV, readCSVRows } = require('../../games/zbl/banks/csv.js');
 const { fmNorm, FM_QUESTIONS, MAX_ANSWERS, validBank, validFmBank } = require('../../games/zbl/banks/banks.js');
 const { DEFAULT_BANK, DEFAULT_FM_BANK } = require('../../games/zbl/banks/builtin.js');
@@ -34,6 +34,10 @@ test('the pack list names every file of the folder, once, and five occasions', (
   const onDisk = fs.readdirSync(path.join(ZBL, 'paquetes')).map((f) => 'paquetes/' + f).sort();
   assert.deepEqual(listed, onDisk);
   assert.deepEqual(PACKS.map((p) => p.name), ['Familia', 'Fiestas', 'Oficina', 'XV años y bodas', 'Navidad']);
+  // the line each one gets in the settings dialog
+  assert.deepEqual(games.map((p) => packSummary('game', p.bank)), Array(5).fill('5 juego(s), 20 pregunta(s)'));
+  assert.deepEqual(sets.map((p) => packSummary('fm', p.bank)), Array(5).fill('2 juego(s) de Dinero rápido, 10 pregunta(s)'));
+  assert.equal(packSummary('game', null), '0 juego(s), 0 pregunta(s)');
 });
 
 test('game packs: at least 24 games of 4 questions with 4 to 8 answers, easy and hard in each game', () => {

@@ -17,3 +17,15 @@ export const PACKS = Object.freeze([
 export function packsOf(kind) {
   return PACKS.map((p) => ({ id: p.id, name: p.name, file: PACK_FOLDER + (kind === 'fm' ? p.fm : p.game) }));
 }
+
+// What a pack holds, as its line in the list: "5 juego(s), 20 pregunta(s)"
+// for a game bank, "2 juego(s) de Dinero rápido, 10 pregunta(s)" for a
+// Fast Money one.
+export function packSummary(kind, bank) {
+  const groups = Array.isArray(bank) ? bank : [];
+  const questions = groups.reduce((n, g) => {
+    const list = g && (kind === 'fm' ? g.qs : g.rounds);
+    return n + (Array.isArray(list) ? list.length : 0);
+  }, 0);
+  return groups.length + (kind === 'fm' ? ' juego(s) de Dinero rápido, ' : ' juego(s), ') + questions + ' pregunta(s)';
+}

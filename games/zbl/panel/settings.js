@@ -10,12 +10,21 @@ import { clearBank, clearFmBank, saveBank, saveFmBank } from '../banks/banks.js'
 import { cutChars } from '../common.js';
 import { host } from '../host.js';
 import { messageBox } from './msgbox.js';
+import { packSummary, packsOf } from '../banks/packs.js';
 
 const LIST_MAX = 1500; // entries drawn in a bank list; a huge file shows its start
 const WARNINGS_MAX = 100; // warnings listed in the message box, each cut to
 const WARNING_MAX = 200; // characters
 
 const errorText = (err) => (err && typeof err.message === 'string' ? err.message : String(err));
+
+// A pack's bytes from the page store, beside this module's folder.
+function fetchPack(file) {
+  return fetch(new URL('../' + file, import.meta.url)).then((res) => {
+    if (!res.ok) throw new Error('el archivo ' + file + ' no está (' + res.status + ')');
+    return res.arrayBuffer();
+  });
+}
 
 function warningsText(list) {
   const shown = list.slice(0, WARNINGS_MAX).map((w) => cutChars(w, WARNING_MAX));
@@ -51,8 +60,8 @@ function create(doc, P) {
     fmFail: $('setFmFail'),
   };
   const parts = {
-    game: { line: $('setBankLine'), list: $('setBankList'), file: $('setFile') },
-    fm: { line: $('setFmBankLine'), list: $('setFmBankList'), file: $('setFmFile') },
+    game: { line: $('setBankLine'), list: $('setBankList'), file: $('setFile'), packs: $('setPackList') },
+    fm: { line: $('setFmBankLine'), list: $('setFmBankList'), file: $('setFmFile'), packs: $('setFmPackList') },
   };
   const pending = { game: null, fm: null };
   let opening = 0; // which opening a file being read belongs to
@@ -121,6 +130,8 @@ function create(doc, P) {
     fill(settingsFields(P.cfg()));
     drawBank('game');
     drawBank('fm');
+    parts.game.packs.hidden = true;
+    parts.fm.packs.hidden = true;
     veil.hidden = false;
     if (doc.activeElement && doc.activeElement.blur) doc.activeElement.blur();
     veil.querySelector('.dlg').scrollTop = 0;
@@ -141,13 +152,11 @@ function create(doc, P) {
     input.click();
   }
 
-  function readFile(kind) {
-    const input = parts[kind].file;
-    const file = input.files && input.files[0];
-    input.value = '';
-    if (!file) return Promise.resolve();
+  // Bytes of a file, however they came (a chosen file, a pack), read as an
+  // import: the same parser, messages and pending bank.
+  function readBytes(kind, bytes) {
     const mine = opening;
-    return file.arrayBuffer().then((buf) => {
+    return bytes.then((buf) => {
       if (mine !== opening) return undefined; // the dialog closed meanwhile
       const r = KINDS[kind].parse(decodeCSV(new Uint8Array(buf)));
       if (!r.ok) return messageBox('No se pudo importar el archivo:\n\n' + r.error);
@@ -159,6 +168,55 @@ function create(doc, P) {
       if (mine === opening) return messageBox('No se pudo importar el archivo:\n\n' + errorText(err));
       return undefined;
     });
+  }
+
+  function readFile(kind) {
+    const input = parts[kind].file;
+    const file = input.files && input.files[0];
+    input.value = '';
+    if (!file) return Promise.resolve();
+    return readBytes(kind, file.arrayBuffer());
+  }
+
+  // --- the packs that ship with the game ----------------------------------
+  // The list shows what each pack holds, read from the pack itself; choosing
+  // one reads it again as an import.
+  function showPacks(kind) {
+    const box = parts[kind].packs;
+    if (!box.hidden) {
+      box.hidden = true;
+      return Promise.resolve();
+    }
+    box.textContent = '';
+    box.hidden = false;
+    const mine = opening;
+    return Promise.all(packsOf(kind).map((pack) => {
+      const row = doc.createElement('button');
+      row.className = 'btn pack';
+      row.dataset.pack = pack.id;
+      const name = doc.createElement('b');
+      name.textContent = pack.name;
+      const what = doc.createElement('span');
+      what.className = 'pack-what';
+      what.textContent = '…';
+      row.appendChild(name);
+      row.appendChild(what);
+      box.appendChild(row);
+      const bytes = fetchPack(pack.file);
+      P.on(row, () => {
+        box.hidden = true;
+        return readBytes(kind, bytes);
+      });
+      return bytes.then((buf) => {
+        if (mine !== opening) return;
+        const r = KINDS[kind].parse(decodeCSV(new Uint8Array(buf)));
+        what.textContent = r.ok ? packSummary(kind, r.bank) : r.error;
+      }, () => {
+        if (mine !== opening) return;
+        what.textContent = 'no se pudo leer';
+        row.disabled = true;
+      });
+    }));
   }
 
   function restore(kind) {
@@ -253,6 +311,8 @@ function create(doc, P) {
   // --- wiring -----------------------------------------------------------
   P.on($('setImport'), () => chooseFile('game'));
   P.on($('setFmImport'), () => chooseFile('fm'));
+  P.on($('setPacks'), () => showPacks('game'));
+  P.on($('setFmPacks'), () => showPacks('fm'));
   parts.game.file.addEventListener('change', () => readFile('game'));
   parts.fm.file.addEventListener('change', () => readFile('fm'));
   P.on($('setExport'), () => exportBank('game'));
