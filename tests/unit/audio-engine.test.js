@@ -83,6 +83,108 @@ test('unlocking builds the mixer once, in order, at the stored volume', () => {
   assert.equal(S.unlocked(), true);
 });
 
+test('the page engine makes its buffers at idle time, one per call; the first unlock makes none and hands the reverbs their impulses later', () => {
+  // [context rate, idle calls before the click, noise values drawn at unlock]
+  const cases = [
+    [48000, 6, 0],
+    // a click before all were made: the rest is made then
+    [48000, 2, 48000 * 3],
+    // a context at another rate than asked for: all made at unlock
+    [44100, 6, 2 * 2 * Math.floor(44100 * 2.2) + 44100 * 3],
+  ];
+  for (const [rate, calls, atUnlock] of cases) {
+    const idle = [];
+    let drawn = 0;
+    const gen = prng(5).next;
+    const ctx = new FakeAudioContext({ sampleRate: rate, state: 'running' });
+    const timers = fakeTimers();
+    const S = createSound({ contextFactory: () => ctx, storage: null, timer: timers.timer, idle: (fn) => idle.push(fn),
+      random: () => { drawn += 1; return gen(); } });
+    for (let k = 0; k < calls; k++) idle.shift()();
+    const before = drawn;
+    S.unlock();
+    assert.equal(drawn - before, atUnlock, `${rate} Hz after ${calls} idle calls: values drawn at unlock`);
+    assert.equal(idle.length, calls === 6 ? 0 : 1, 'idle calls stop when all are made, or go on');
+    if (idle.length) idle.shift()();
+    assert.equal(idle.length, 0, 'and end once the context exists');
+    const m = mixer(ctx);
+    // each reverb gets its impulse in a task of its own, after the click
+    assert.deepEqual([m.music.conv.buffer, m.sfx[0].conv.buffer], [null, null]);
+    timers.run(0);
+    assert.deepEqual([m.music.conv.buffer, !!m.sfx[0].conv.buffer], [null, true], 'the effects\' first');
+    timers.run(60);
+    for (const conv of [m.music.conv, m.sfx[0].conv]) assert.equal(conv.buffer.length, Math.floor(rate * 2.2));
+    assert.notDeepEqual(m.music.conv.buffer.data[0].slice(0, 50), m.sfx[0].conv.buffer.data[0].slice(0, 50), 'one impulse per bus');
+    const dense = drawn;
+    timers.run(440);
+    // the textures: prepared ones are only copied
+    assert.equal(drawn > dense, rate !== 48000 || calls < 6, `${rate} Hz: textures made at 300 and 500 ms unless prepared`);
+    assert.equal(ctx.buffers.filter((b) => b.length === 8 * rate).length, 1, 'the applause');
+  }
+  // an engine handed its context prepares nothing
+  const idle = [];
+  createSound({ context: new FakeAudioContext(), storage: null, idle: (fn) => idle.push(fn) });
+  assert.equal(idle.length, 0);
+});
+
+test('a big fanfare makes at once what starts soon and what fits a 2 ms budget, the rest in passes, each voice before it starts', () => {
+  const ctx = new FakeAudioContext({ sampleRate: SR, state: 'running' });
+  const timers = fakeTimers();
+  // every node made costs the main thread 0.1 ms
+  const S = createSound({ context: ctx, storage: null, timer: timers.timer, random: prng(1).next, perf: () => ctx.nodes.length * 0.1 });
+  S.unlock();
+  const late = [];
+  const made = () => sources(ctx).length;
+  for (const kind of ['createOscillator', 'createBufferSource']) {
+    const make = ctx[kind].bind(ctx);
+    ctx[kind] = () => {
+      const n = make();
+      const start = n.start.bind(n);
+      n.start = (t, off) => {
+        if (t < ctx.currentTime) late.push(t);
+        start(t, off);
+      };
+      return n;
+    };
+  }
+  ctx.currentTime = 2;
+  const from = made();
+  const nodes = ctx.nodes.length;
+  S.play('drGana');
+  const first = sources(ctx).slice(from);
+  assert.ok((ctx.nodes.length - nodes) * 0.1 < 2 + 1, `${ctx.nodes.length - nodes} nodes at once`);
+  const soon = (list) => list.filter((v) => v.started < 2.11).length;
+  assert.ok(first.some((v) => v.started >= 2.11), 'some later voices fit the budget');
+  for (let k = 0; k < 400 && timers.pending(); k++) {
+    ctx.currentTime += 0.025;
+    timers.run(25);
+  }
+  const all = made() - from;
+  assert.deepEqual(late, [], 'no voice is made after its start');
+
+  // the same cue without a budget: the same voices
+  const ref = rig({ state: 'running' });
+  const refFrom = sources(ref.ctx).length;
+  ref.ctx.currentTime = 2;
+  ref.S.play('drGana');
+  const refVoices = sources(ref.ctx).slice(refFrom);
+  assert.equal(all, refVoices.length);
+  assert.equal(soon(first), soon(refVoices), 'what starts within 0.1 s is made at once');
+
+  // CORTAR EFECTOS drops what was still to be made
+  ctx.currentTime = 10;
+  const cut = made();
+  S.play('ganador');
+  const atOnce = made() - cut;
+  S.stopEffects();
+  for (let k = 0; k < 40; k++) {
+    ctx.currentTime += 0.025;
+    timers.run(25);
+  }
+  assert.equal(made() - cut, atOnce);
+  assert.ok(atOnce < 60);
+});
+
 test('the limiter curve is tanh(1.2 x) / tanh(1.2) over 2048 points', () => {
   const { ctx } = rig();
   const { curve } = mixer(ctx).limiter;

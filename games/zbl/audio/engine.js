@@ -17,6 +17,15 @@
 //   media           how recorded sounds load and play (soundMedia());
 //                   none: no files and no uploads, every cue synthesized
 //   uploads         the store of uploaded sounds (default soundUploadStore())
+//   idle            (fn) => void, runs fn when the page is idle (default:
+//                   requestIdleCallback, else a timer); without `context`
+//                   the reverb impulses, the noise and the dense textures are
+//                   made then, at the rate the engine asks its context for,
+//                   so that the first unlock has only nodes to make
+//   perf            main-thread clock in ms: a play makes at once the voices
+//                   it can within a few ms, the rest a little later (default
+//                   performance.now without `context`; with one, and no
+//                   perf, every voice is made at once)
 import { KEYS } from '../banks/settings.js';
 import { SOUND_ALIAS, SOUND_DUCK, soundEffects } from './sfx.js';
 import { SOUND_FILE_IDS, SOUND_MAX_UPLOAD } from './sources.js';
@@ -51,6 +60,16 @@ const PREVIEW_MS = 12000;
 // thread 0.1-0.2 ms, so a heavy step spreads over a few passes.
 const VOICES_PER_PASS = 2;
 const MAKE_BY = 0.3; // s
+// An effect makes its voices that start within SFX_SOON at once, and the
+// others as long as it has spent less than SFX_BUDGET ms; the rest follow in
+// passes, each making what starts within MAKE_BY and then some more for the
+// same budget. A big fanfare cost one click 13-14 ms.
+const SFX_SOON = 0.1; // s
+const SFX_BUDGET = 2; // ms
+// The rate the live context is asked for, and the prepared buffers' rate.
+const LIVE_RATE = 48000;
+// What is made at idle time before the first unlock, one per idle call.
+const PREPARED = ['impulse0', 'impulse1', 'noise', 'applause', 'jingle', 'sleigh'];
 
 const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -119,9 +138,28 @@ function defaultStorage() {
   }
 }
 
+// The page's context at the rate the buffers were prepared for; an engine
+// that takes no rate gives its own (and the buffers are made at unlock).
 function liveFactory() {
   const C = globalThis.AudioContext || globalThis.webkitAudioContext;
-  return typeof C === 'function' ? () => new C() : null;
+  if (typeof C !== 'function') return null;
+  return () => {
+    try {
+      return new C({ sampleRate: LIVE_RATE });
+    } catch (e) {
+      return new C();
+    }
+  };
+}
+
+function pageIdle(timer) {
+  const ric = globalThis.requestIdleCallback;
+  return typeof ric === 'function' ? (fn) => ric(fn, { timeout: 2000 }) : (fn) => timer(fn, 50);
+}
+
+function pageClock() {
+  const p = globalThis.performance;
+  return p && typeof p.now === 'function' ? () => p.now() : () => Date.now();
 }
 
 // An offline context renders on demand, so it counts as running before
@@ -149,11 +187,16 @@ export function createSound(opts) {
   const warn = typeof o.warn === 'function' ? o.warn : consoleWarn;
   const media = isRecord(o.media) ? o.media : null;
   const store = 'uploads' in o ? o.uploads : soundUploadStore();
+  const idle = typeof o.idle === 'function' ? o.idle : pageIdle(timer);
+  const live = !o.context; // the page's own engine, on the page's context
+  const perf = typeof o.perf === 'function' ? o.perf : live ? pageClock() : null;
 
   const options = loadOptions(storage);
   let ctx = null;
   let g = null; // the mixer once unlocked
   const buffers = {};
+  // sample data made before the first unlock, for a context at LIVE_RATE
+  const prepared = { rate: LIVE_RATE };
   let duckLevel = 1;
   let duckEnd = 0;
   let duckCurve = null; // the newest duck's ramp: { t0, from, target, back }
@@ -190,6 +233,38 @@ export function createSound(opts) {
     return !!g && ctx.state !== 'closed' && (ctx.state === 'running' || isOffline(ctx));
   }
 
+  // --- buffers made ahead ---------------------------------------------------
+  let impulses = 0; // reverbs made: the first two take the prepared impulses
+  const recipes = {
+    impulse0: (sr) => soundBuffers.impulse(sr, random),
+    impulse1: (sr) => soundBuffers.impulse(sr, random),
+    noise: (sr) => soundBuffers.whiteNoise(sr, random, 3),
+    applause: (sr) => soundBuffers.applause(sr, random),
+    jingle: (sr) => soundBuffers.jingle(sr, random),
+    sleigh: (sr) => soundBuffers.sleigh(sr, random),
+  };
+
+  // One buffer's data per idle call, until all are made or a context exists.
+  function prepareNext() {
+    if (ctx) return;
+    const name = PREPARED.find((n) => !prepared[n]);
+    if (!name) return;
+    prepared[name] = recipes[name](prepared.rate);
+    if (!PREPARED.some((n) => !prepared[n])) return;
+    try {
+      idle(prepareNext);
+    } catch (e) {
+      // no idle time: the rest is made when first needed
+    }
+  }
+
+  // The prepared data of a buffer if it fits this context; handed over once.
+  function take(name) {
+    const data = ctx && ctx.sampleRate === prepared.rate ? prepared[name] : null;
+    prepared[name] = null;
+    return data || null;
+  }
+
   // --- the mixer -----------------------------------------------------------
   function makeBuffer(channels) {
     const b = ctx.createBuffer(channels.length, channels[0].length, ctx.sampleRate);
@@ -198,7 +273,7 @@ export function createSound(opts) {
   }
 
   // `in` and `rev` feed the bus level; `rev` through its own reverb.
-  function makeBus(level, dest) {
+  function makeBus(level, dest, reverbAfter = 0) {
     const gain = ctx.createGain();
     gain.gain.value = level;
     gain.connect(dest);
@@ -206,7 +281,12 @@ export function createSound(opts) {
     input.connect(gain);
     const rev = ctx.createGain();
     const conv = ctx.createConvolver();
-    conv.buffer = makeBuffer(soundBuffers.impulse(ctx.sampleRate, random));
+    const impulse = makeBuffer(take(impulses++ ? 'impulse1' : 'impulse0') || soundBuffers.impulse(ctx.sampleRate, random));
+    // A reverb takes its impulse apart on the main thread (some 11 ms in
+    // chromium): the page's engine hands it over in a task of its own, so
+    // that neither the first click nor a cut waits for it.
+    if (live) later(reverbAfter, () => { if (!conv.buffer) conv.buffer = impulse; });
+    else conv.buffer = impulse;
     const wet = ctx.createGain();
     wet.gain.value = WET;
     rev.connect(conv);
@@ -235,9 +315,9 @@ export function createSound(opts) {
     duck.connect(master);
     const mix = { comp, limiter, master, duck };
     g = mix;
-    mix.music = makeBus(MUSIC_LEVEL, duck);
+    mix.music = makeBus(MUSIC_LEVEL, duck, 60); // the effects' reverb first
     mix.sfx = makeBus(SFX_LEVEL, master);
-    mix.noise = makeBuffer(soundBuffers.whiteNoise(c.sampleRate, random, 3));
+    mix.noise = makeBuffer(take('noise') || soundBuffers.whiteNoise(c.sampleRate, random, 3));
     // dense textures are ready before the first cue that wants them
     later(300, () => bufferFor('applause'));
     later(500, () => bufferFor('jingle'));
@@ -247,10 +327,11 @@ export function createSound(opts) {
     if (!g) return null;
     if (!buffers[name]) {
       const B = soundBuffers;
-      if (name === 'applause') buffers.applause = makeBuffer(B.applause(ctx.sampleRate, random));
+      const sr = ctx.sampleRate;
+      if (name === 'applause') buffers.applause = makeBuffer(take('applause') || B.applause(sr, random));
       else if (name === 'jingle' || name === 'sleigh') {
-        buffers.jingle = makeBuffer(B.jingle(ctx.sampleRate, random));
-        buffers.sleigh = makeBuffer(B.sleigh(ctx.sampleRate, random));
+        buffers.jingle = makeBuffer(take('jingle') || B.jingle(sr, random));
+        buffers.sleigh = makeBuffer(take('sleigh') || B.sleigh(sr, random));
       }
     }
     return buffers[name] || null;
@@ -707,19 +788,76 @@ export function createSound(opts) {
     }
     const t = ctx.currentTime + 0.01;
     const recipe = kitRecipe(cue);
-    if (recipe) {
-      try {
-        recipe(g.sfx.io, t, arg);
-        return;
-      } catch (e) {
-        failed(theme + '/' + cue, e);
-      }
-    }
+    const calls = [];
+    waiting = calls;
     try {
-      SFX[cue](g.sfx.io, t, arg);
-    } catch (e) {
-      // what cannot play stays silent
+      if (recipe) {
+        try {
+          recipe(g.sfx.io, t, arg);
+          return;
+        } catch (e) {
+          failed(theme + '/' + cue, e);
+        }
+      }
+      try {
+        SFX[cue](g.sfx.io, t, arg);
+      } catch (e) {
+        // what cannot play stays silent
+      }
+    } finally {
+      waiting = null;
+      effectVoices(calls);
     }
+  }
+
+  // --- effect voices ---------------------------------------------------------
+  // The voices of the effects played, waiting to be made, by start time.
+  let pendingFx = [];
+  let fxArmed = false;
+
+  const makeVoice = (v) => {
+    try {
+      v.make();
+    } catch (e) {
+      // a voice that cannot be made stays silent
+    }
+  };
+
+  // Makes what starts before `soon`, then more while the budget lasts; an
+  // offline render or a hidden window (slow timers) makes everything.
+  function makeFx(list, soon) {
+    const all = !perf || isOffline(ctx) || hidden();
+    const t0 = all ? 0 : perf();
+    const now = ctx.currentTime;
+    const left = [];
+    for (const v of list) {
+      if (v.t < now) continue; // too late to sound in time: dropped
+      if (all || v.t < soon || perf() - t0 < SFX_BUDGET) makeVoice(v);
+      else left.push(v);
+    }
+    return left;
+  }
+
+  function effectVoices(calls) {
+    if (!calls.length) return;
+    calls.sort((a, b) => a.t - b.t);
+    const left = makeFx(calls, ctx.currentTime + SFX_SOON);
+    if (!left.length) return;
+    pendingFx = pendingFx.concat(left).sort((a, b) => a.t - b.t);
+    armFx();
+  }
+
+  function armFx() {
+    if (fxArmed) return;
+    fxArmed = true;
+    later(PASS_MS, fxPass);
+  }
+
+  function fxPass() {
+    fxArmed = false;
+    if (!g || !pendingFx.length) return;
+    pendingFx = makeFx(pendingFx, ctx.currentTime + MAKE_BY);
+    if (pendingFx.length) armFx();
   }
 
   function play(name, arg) {
@@ -732,6 +870,7 @@ export function createSound(opts) {
   // The old bus fades out and is dropped; a fresh one takes new cues at once.
   function stopEffects() {
     stopFileEffects();
+    pendingFx = [];
     if (!g) return;
     const old = g.sfx;
     const t = ctx.currentTime;
@@ -794,6 +933,15 @@ export function createSound(opts) {
       sfx: defined(k && k.sfx, Object.keys(SFX), (v) => typeof v === 'function'),
       tracks: defined(k && k.tracks, TRACK_CUES, isRecord),
     };
+  }
+
+  // The page's own engine gets its buffers ready while nobody is asking.
+  if (live && factory) {
+    try {
+      idle(prepareNext);
+    } catch (e) {
+      // made at unlock instead
+    }
   }
 
   // Every theme's kit joins the engine; one that fails to build leaves its
