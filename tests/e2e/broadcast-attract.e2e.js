@@ -32,6 +32,10 @@ function loops() {
 }
 
 const pick = (list, where, name) => list.filter((l) => l.where === where && (!name || l.name === name)).map((l) => [l.period, l.delay]);
+// the light over the slots or cards: a brighter copy of the face on show
+// (a slot's wave or reveal glow, a card's copies), the list's row glow
+const light = (list) => list.filter((l) => l.name === 'at-light' && /^(fx-wave|face|card::after|fm-lit|fm-hot)$/.test(l.where))
+  .map((l) => [l.period, l.delay]);
 
 test.describe('attract mode', () => {
   test('before the game, at game over and in Fast Money: each part loops with its period and phase, by transform and opacity only', async ({ context }) => {
@@ -58,7 +62,7 @@ test.describe('attract mode', () => {
             want.push([2400, ci * 300], [2400, ci * 300 + 120]);
           }
         }
-        expect(pick(list, 'fmc::after', 'at-light'), label).toEqual(want);
+        expect(light(list), label).toEqual(want);
         expect(pick(list, '#fmBoard::before'), label).toEqual([[2400, 0]]);
         expect(pick(list, '#fmTotalV::after'), label).toEqual([[2400, 0]]);
         expect(pick(list, 'fc-face::after'), label).toEqual([[2400, 1200]]);
@@ -66,7 +70,7 @@ test.describe('attract mode', () => {
         continue;
       }
       // down the left column, up the right one
-      expect(pick(list, 'tile::after', 'at-light'), label).toEqual([0, 1, 2, 3, 7, 6, 5, 4].map((ci) => [2400, ci * 300]));
+      expect(light(list), label).toEqual([0, 1, 2, 3, 7, 6, 5, 4].map((ci) => [2400, ci * 300]));
       expect(pick(list, '#board::before'), label).toEqual([[2400, 0]]);
       expect(pick(list, 'tb-frame::after'), label).toEqual([[2400, 0], [2400, 1200]]);
       expect(pick(list, '#logoTopBox'), label).toEqual([[2400, 0]]);

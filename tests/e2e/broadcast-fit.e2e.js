@@ -2,7 +2,8 @@
 // The longest texts and largest numbers the editors allow fit their boxes
 // on the broadcast, in every theme: answers and points of the board (both
 // layouts), the question, team names, the Fast Money team box, answers and
-// points, and both names of a tie. Pictures go to test-results/fit/.
+// points, both names of a tie, and the winner screen called during a win
+// banner. Pictures go to test-results/fit/.
 const { test, expect } = require('@playwright/test');
 const path = require('node:path');
 const { openRig } = require('./helpers/broadcast-rig');
@@ -107,6 +108,18 @@ test.describe('texts and numbers fit their boxes', () => {
       expect(tie.length, id).toBe(2);
       expect(tie[0][1] <= tie[1][0], id + ' ' + JSON.stringify(tie)).toBe(true);
       await bc.screenshot({ path: path.join(OUT, id + '-tie.png') });
+
+      // the winner screen called 1 s into the round's win banner
+      await rig.start({ teams: TEAMS, theme: id }, [['startRound'], ['reveal', 1], ['play', 'A']]);
+      await rig.act('awardTo', 'A');
+      await bc.waitForTimeout(1000);
+      await rig.act('endGame');
+      await expect(bc.locator('#viewport')).toHaveClass(/\bfrozen\b/, { timeout: 4000 });
+      expect(await bc.evaluate(spills), id + ' winner').toEqual([]);
+      expect(await bc.evaluate(() => getComputedStyle(document.getElementById('banner')).opacity), id).toBe('0');
+      // (once the final's lines have popped in)
+      await bc.waitForTimeout(1500);
+      await bc.screenshot({ path: path.join(OUT, id + '-winner.png') });
     }
   });
 });

@@ -173,8 +173,13 @@ test.describe('visual themes', () => {
           return (a.animationName || a.transitionProperty) + ':' + [...props].join(',');
         }));
         expect(list.filter((a) => !/:((transform|opacity),?)+$/.test(a)), id + ' ' + name).toEqual([]);
-        // the ornaments step on the stage's grid: none of them runs every frame
-        expect(list.filter((a) => /^(th|hw|mx|retro|icon)-/.test(a)), id + ' ' + name).toEqual([]);
+        // garlands and icons step on the stage's grid; only the particle
+        // layers and floors glide, by transform, six steps a second in a browser
+        const glides = ['th-drift:transform', 'retro-grid:transform', 'halloween-fog:transform'];
+        expect(list.filter((a) => /^(th|hw|mx|retro|icon|halloween)-/.test(a) && !glides.includes(a)), id + ' ' + name).toEqual([]);
+        const easing = await bc.evaluate(() => document.getAnimations().filter((a) => /^(th-drift|retro-grid|halloween-fog)$/.test(a.animationName))
+          .map((a) => a.effect.getKeyframes()[0].easing).filter((e) => !/^steps\(\d+\)$/.test(e)));
+        expect(easing, id + ' ' + name).toEqual([]);
       }
     }
   });

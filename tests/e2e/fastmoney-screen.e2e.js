@@ -135,7 +135,7 @@ test.describe('Fast Money screen', () => {
     await rig.start({}, [['fmStart', { set: 0 }], ...p1, ...reveals, ['fmNext'], ['fmSet', { row: 0, t: 'x', g: 1 }], ['fmTimer', 'start'], ['fmTimeUp']]);
     const p1Cards = () => bc.evaluate(() => [...document.querySelectorAll('.fm-row')].map((r) => {
       const [ans, pts] = r.children[0].children;
-      const g = (c) => (c.classList.contains('on') ? '+' : '-') + (c.querySelector('.front').classList.contains('glow') ? 'g' : '');
+      const g = (c) => (c.classList.contains('on') ? '+' : '-') + (c.querySelector('.fm-hot').classList.contains('glow') ? 'g' : '');
       return g(ans) + g(pts) + (r.children[0].classList.contains('covered') ? 'c' : '');
     }));
     expect(await p1Cards()).toEqual(['--c', '--c', '--c', '--c', '--c']);

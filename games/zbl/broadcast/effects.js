@@ -50,7 +50,11 @@ function setup() {
   const board = B.el.board;
   board.prepend(el('div', 'fx-xglow'));
   B.el.pool.appendChild(el('div', 'fx-drain'));
-  ['A', 'B'].forEach((t) => B.el['team' + t].appendChild(el('div', 'fx-win')));
+  // (before the panel's texts, which lie over it)
+  ['A', 'B'].forEach((t) => {
+    const panel = B.el['team' + t];
+    panel.insertBefore(el('div', 'fx-win'), panel.querySelector('.tag'));
+  });
   ['roundBox', 'typeBox'].forEach((id) => document.getElementById(id).appendChild(el('div', 'fx-flare')));
   // A one-shot on an element other layers style leaves no trace once it
   // has played, so it never stands in for an animation of theirs.
@@ -248,6 +252,8 @@ const TABLE = {
 export const effects = {
   render() {
     setup();
+    // the attract light runs over every slot's brighter copy
+    if (B.attract && !B.fmOn) B.tiles.forEach(waveOf);
     // the confetti follows the final screen on show: running while it
     // shows a winner
     if (B.lastFinal !== finalSeen) {

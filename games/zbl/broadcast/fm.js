@@ -117,11 +117,23 @@ function card(kind, backContent) {
   const front = el('div', 'fmf front');
   const value = el('span', kind === 'pts' ? 'v digi' : 'v');
   front.appendChild(value);
-  inner.append(back, front);
+  // brighter copies of both faces (fm.css): the back's made now, the
+  // front's whenever its value changes
+  const lit = el('div', 'fm-lit');
+  lit.appendChild(back.cloneNode(true));
+  const hot = el('div', 'fm-hot');
+  lit.setAttribute('aria-hidden', 'true');
+  hot.setAttribute('aria-hidden', 'true');
+  inner.append(back, front, lit, hot);
   c.appendChild(inner);
   c.value = value;
   c.front = front;
+  c.hot = hot;
   return c;
+}
+
+function copyFront(c) {
+  c.hot.replaceChildren(c.front.cloneNode(true));
 }
 
 function build(f) {
@@ -150,8 +162,8 @@ function build(f) {
 
 // Turns a card to `on`; one turned on outside a reset glows.
 function turn(c, on, reset) {
-  if (on && !c.classList.contains('on') && !reset) restart(c.front, 'glow');
-  if (reset) c.front.classList.remove('glow');
+  if (on && !c.classList.contains('on') && !reset) restart(c.hot, 'glow');
+  if (reset) c.hot.classList.remove('glow');
   toggle(c, 'on', on);
 }
 
@@ -169,12 +181,14 @@ function renderCells(f, reset) {
         view.t = t;
         view.ans.value.textContent = t;
         fitText(view.ans.value, answerFit(t));
+        copyFront(view.ans);
       }
       // the value waits on the hidden face until the card turns
       const points = fmPoints(f, p, i);
       if (points !== view.points) {
         view.points = points;
         writeNumber(view.pts.value, String(points));
+        copyFront(view.pts);
       }
       turn(view.ans, textOn, reset);
       turn(view.pts, ptsOn, reset);

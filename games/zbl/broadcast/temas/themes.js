@@ -1,16 +1,16 @@
-// The theme's ornaments on the broadcast: the slow motion of its large
-// ones. The look itself is temas.css under #stage[data-theme].
+// The theme's ornaments on the broadcast: the sway and flicker of garlands,
+// icons and particles. The look itself is temas.css under #stage[data-theme];
+// the particle layers and floors glide there by transform animations of
+// their own, which the compositor runs.
 //
-// Particles and fog cover the whole stage, and any endless animation has
-// every frame of the stage composited again. They move instead on
-// the broadcast's grid of 1/6 s: an ornament whose style gives it a cycle
-// (--cycle, seconds) gets its phase --p (0 → 1, linear) six times a second,
-// and with a flicker (--blink, seconds; --blink-at, seconds ahead) also --b
-// (0 → 1 → 0, eased); the stylesheet turns them into transform and opacity.
+// Swaying and flickering move on the broadcast's grid of 1/6 s: an ornament
+// whose style gives it a flicker (--blink, seconds; --blink-at, seconds
+// ahead) gets --b (0 → 1 → 0, eased) six times a second; the stylesheet
+// turns it into transform and opacity.
 import { theme } from '../../banks/themes.js';
 
 const TICK_MS = 1000 / 6;
-const SELECTOR = '.th-snow, .th-lights, .th-icon, #floor';
+const SELECTOR = '.th-snow, .th-lights, .th-icon';
 
 let movers = [];
 let shownTheme = null;
@@ -22,11 +22,10 @@ function collect() {
   movers = [];
   document.querySelectorAll(SELECTOR).forEach((el) => {
     const cs = getComputedStyle(el);
-    const cycle = seconds(cs, '--cycle');
     const blink = seconds(cs, '--blink');
-    if (cs.display === 'none' || !(cycle > 0 || blink > 0)) return;
+    if (cs.display === 'none' || !(blink > 0)) return;
     const at = seconds(cs, '--blink-at') || 0;
-    movers.push({ el, cycle, blink, at, inWaiting: !!el.closest('#waiting'), p: '', b: '' });
+    movers.push({ el, blink, at, inWaiting: !!el.closest('#waiting'), b: '' });
   });
 }
 
@@ -43,8 +42,7 @@ function tick() {
   const waiting = !document.getElementById('waiting').classList.contains('off');
   for (const m of movers) {
     if (m.inWaiting ? !waiting : covered) continue;
-    if (m.cycle > 0) set(m, '--p', 'p', (now % m.cycle) / m.cycle);
-    if (m.blink > 0) set(m, '--b', 'b', 0.5 - 0.5 * Math.cos((2 * Math.PI * ((now + m.at) % m.blink)) / m.blink));
+    set(m, '--b', 'b', 0.5 - 0.5 * Math.cos((2 * Math.PI * ((now + m.at) % m.blink)) / m.blink));
   }
 }
 
