@@ -302,6 +302,29 @@ test('a window narrower than 1100 px shows one column', async ({ page }) => {
   expect(Math.round(right2.width)).toBe(330);
 });
 
+test('at game over the Fast Money start comes into view; a change of view starts at the top, clear of the header', async ({ browser }) => {
+  // [window: a maximised 1080p panel, a laptop, a small desktop]
+  for (const size of [{ width: 1920, height: 1040 }, { width: 1366, height: 768 }, { width: 1400, height: 900 }]) {
+    const context = await browser.newContext({ viewport: size });
+    const page = await context.newPage();
+    await openPanel(page);
+    const inView = (sel) => page.evaluate((q) => {
+      const r = document.querySelector(q).getBoundingClientRect();
+      const header = document.getElementById('hdr').getBoundingClientRect().bottom;
+      return r.top >= header && r.bottom <= window.innerHeight;
+    }, sel);
+    for (let i = 0; i < 4; i++) await winRound(page, 'A');
+    await page.evaluate(() => window.zblTest.panel.mainAction());
+    await expect(page.locator('#hint')).toContainText('Para la final, pulsa 💰 INICIAR DINERO RÁPIDO.');
+    await expect.poll(() => inView('#fmGo'), JSON.stringify(size)).toBe(true);
+    await page.locator('#fmGo').click();
+    await expect(page.locator('body')).toHaveClass(/mode-fm/);
+    await expect.poll(() => page.evaluate(() => window.scrollY), JSON.stringify(size)).toBe(0);
+    expect(await inView('#fmClockBox'), JSON.stringify(size)).toBe(true);
+    await context.close();
+  }
+});
+
 test('the main button is twice as wide as each of its neighbours', async ({ page }) => {
   await page.setViewportSize({ width: 1400, height: 800 });
   await openPanel(page);

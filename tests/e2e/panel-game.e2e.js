@@ -59,7 +59,7 @@ test('a whole game by keys, from SETUP to GAME_OVER', async ({ page, context, ba
   s = await state(page);
   expect(s.phase).toBe('GAME_OVER');
   const w = s.teams.A.score > s.teams.B.score ? 'A' : 'B';
-  await expect(page.locator('#hint')).toHaveText(`Fin del juego. Ganó EQUIPO ${w} con ${s.teams[w].score} puntos.`);
+  await expect(page.locator('#hint')).toHaveText(`Fin del juego. Ganó EQUIPO ${w} con ${s.teams[w].score} puntos. Para la final, pulsa 💰 INICIAR DINERO RÁPIDO.`);
   await expect(page.locator('#sbLog .sb-line')).toHaveCount(4);
 
   const u = await lastUpdate(peer);

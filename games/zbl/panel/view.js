@@ -158,6 +158,11 @@ export function createPanelView(doc, P) {
   }
 
   // --- texts -----------------------------------------------------------
+  // (the final's start sits low on the panel: the hint names it)
+  const FINAL_HINT = ' Para la final, pulsa 💰 INICIAR DINERO RÁPIDO.';
+  let shownView = null;
+  let shownPhase = null;
+
   function hintText(s, cfg) {
     const who = function (t) { return t ? name(t) : '—'; };
     switch (s.phase) {
@@ -177,11 +182,11 @@ export function createPanelView(doc, P) {
         return 'Ronda cerrada: ' + who(s.roundWinner) + ' se llevó ' + s.roundPoints +
           ' puntos. Puedes revelar las respuestas que faltaron (no suman). Después: ' + mainAction(s).label + '.';
       case 'GAME_OVER':
-        if (s.winner === 'TIE') return 'Fin del juego. Empate a ' + s.teams.A.score + ' puntos.';
+        if (s.winner === 'TIE') return 'Fin del juego. Empate a ' + s.teams.A.score + ' puntos.' + FINAL_HINT;
         if (s.winner === 'A' || s.winner === 'B') {
-          return 'Fin del juego. Ganó ' + name(s.winner) + ' con ' + s.teams[s.winner].score + ' puntos.';
+          return 'Fin del juego. Ganó ' + name(s.winner) + ' con ' + s.teams[s.winner].score + ' puntos.' + FINAL_HINT;
         }
-        return 'Fin del juego.';
+        return 'Fin del juego.' + FINAL_HINT;
       default:
         return '';
     }
@@ -196,6 +201,21 @@ export function createPanelView(doc, P) {
     return '';
   }
 
+  // Where the operator looks next: a view that changes (game ↔ Fast Money)
+  // starts at the top, whatever the old one was scrolled to; at game over
+  // the Fast Money start is brought into view.
+  function follow(fmOn, ph) {
+    const viewNow = fmOn ? 'fm' : 'game';
+    const win = doc.defaultView;
+    if (shownView !== null && viewNow !== shownView && win) win.scrollTo(0, 0);
+    if (!fmOn && ph === 'GAME_OVER' && shownPhase !== 'GAME_OVER') {
+      const go = doc.getElementById('fmGo');
+      if (go && go.scrollIntoView) go.scrollIntoView({ block: 'nearest' });
+    }
+    shownView = viewNow;
+    shownPhase = fmOn ? null : ph;
+  }
+
   // --- drawing ---------------------------------------------------------
   function render() {
     const s = P.state();
@@ -205,6 +225,7 @@ export function createPanelView(doc, P) {
     const fmOn = s.mode === 'fm' && !!s.fm;
     doc.body.classList.toggle('mode-fm', fmOn);
     doc.body.dataset.phase = ph;
+    follow(fmOn, ph);
 
     const inPlay = !!s.q && ph !== 'SETUP';
     const preview = inPlay ? null : questionAt(bank, s.nextRef);
