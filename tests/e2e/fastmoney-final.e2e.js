@@ -239,13 +239,11 @@ test.describe('Fast Money on both windows', () => {
     await panel.keyboard.press('F4');
     await expect.poll(() => bcClass(bc, 'fmClock')).toBe('gone zero');
     await expect.poll(() => bcClass(bc, 'fm')).toBe('');
-    // Enter in the box never reveals
+    // the reveal: Enter in the empty box runs the main button once the
+    // capture is complete, then Enter step by step
     await expect(box).toBeFocused();
-    await panel.keyboard.press('Enter');
     expect((await fmState(panel)).phase).toBe('P1');
-
-    // the reveal: the main button once, then Enter step by step
-    await main.dispatchEvent('click');
+    await panel.keyboard.press('Enter');
     await expect(box).toBeDisabled();
     await expect(panel.locator('#fmCapture')).toHaveClass(/off/);
     const p1 = async () => (await board(bc))[0];
@@ -352,6 +350,55 @@ test.describe('Fast Money on both windows', () => {
     expect(await bcClass(bc, 'stage')).not.toMatch(/theme-gold/);
     await run(panel, 1500);
     await shot(bc, panel, 'end-lose');
+    expect(errors).toEqual([]);
+  });
+
+  test('keyboard only from the capture box: undo from the empty box, leaving it for D and W, Enter reveals once capture is complete', async ({ context }) => {
+    const { panel, errors } = await openFinal(context);
+    await panel.click('#fmGo');
+    await pauseSoon(panel);
+    const focus = () => panel.evaluate(() => document.activeElement && document.activeElement.id);
+    const ended = async () => (await fmState(panel)).timer.ended === true;
+    await panel.keyboard.type('auto');
+    await panel.keyboard.press('Enter');
+    await panel.keyboard.type('bloqueador');
+    await panel.keyboard.press('Enter');
+    await panel.keyboard.press('F2');
+    await run(panel, 3000);
+    await panel.keyboard.press('F3');
+    expect([await focus(), await ended()]).toEqual(['fmInput', true]);
+    // Ctrl+Z and Backspace in the empty box undo (here: the end of the time)
+    for (const key of ['Control+KeyZ', 'Backspace']) {
+      await panel.keyboard.press(key);
+      expect(await ended(), key).toBe(false);
+      await panel.keyboard.press('F3');
+      expect(await ended(), key).toBe(true);
+    }
+    // with text in the box Backspace deletes, and undoes nothing
+    await panel.keyboard.type('xy');
+    await panel.keyboard.press('Backspace');
+    await expect(panel.locator('#fmInput')).toHaveValue('x');
+    // Escape clears the box, a second one leaves it: W is the waiting screen again
+    await panel.keyboard.press('Escape');
+    await expect(panel.locator('#fmInput')).toHaveValue('');
+    await panel.keyboard.press('Escape');
+    expect(await focus()).not.toBe('fmInput');
+    await panel.keyboard.press('KeyW');
+    expect(await panel.evaluate(() => window.zblTest.panel.state().waiting)).toBe(true);
+    await panel.keyboard.press('KeyW');
+    expect(await panel.evaluate(() => window.zblTest.panel.state().waiting)).toBe(false);
+    // a letter goes back to the box; emptied, Enter there reveals
+    await panel.keyboard.type('a');
+    expect([await focus(), await panel.locator('#fmInput').inputValue()]).toEqual(['fmInput', 'a']);
+    await panel.keyboard.press('Escape');
+    await panel.keyboard.press('Enter');
+    expect((await fmState(panel)).phase).toBe('R1');
+    expect(await cellOf(panel, 0, 0)).toMatchObject({ t: 'auto', shown: 1 });
+    // every way is in the help
+    await panel.keyboard.press('F1');
+    await expect(panel.locator('#helpDlg')).toContainText('con ella vacía, lo que diga el botón principal');
+    await expect(panel.locator('#helpDlg')).toContainText('Deshacer (en la casilla, con ella vacía)');
+    await expect(panel.locator('#helpDlg')).toContainText('salir de ella (para usar [D], [W]…)'.replace(/\[|\]/g, ''));
     expect(errors).toEqual([]);
   });
 

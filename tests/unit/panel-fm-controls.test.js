@@ -43,6 +43,7 @@ test('each Fast Money key is bound once where it is read, and none of them in th
     [box, 'Digit1', '[1] … [8] · [0]', 0],
     [box, 'Tab', 'btnFmPass', undefined],
     [box, 'Escape', '[Esc]', undefined],
+    [box, 'Backspace', 'fmUndo', undefined],
   ];
   for (const [map, name, who, arg] of cases) {
     const hit = map[name];
@@ -55,6 +56,8 @@ test('each Fast Money key is bound once where it is read, and none of them in th
   assert.deepEqual(plain(fmRows.filter((r) => r.typing).flatMap((r) => r.fmKeys)), ['F2', 'F3', 'F4']);
   // digits act in the box only while it is empty; a typed digit stays text
   assert.deepEqual([box.Digit5.row.boxEmpty, box.Numpad0.row.boxEmpty, box.Enter.row.boxEmpty], [true, true, undefined]);
+  // so does Backspace: it undoes only from an empty box, else it deletes
+  assert.equal(box.Backspace.row.boxEmpty, true);
   // the main game's keys are what they were
   assert.equal(panelKeyMap(rows).plain.Enter.row.id, 'btnMain');
 });
@@ -67,12 +70,14 @@ test('the help lists the Fast Money keys under their heading, in order', () => {
     ['[F2]', 'Iniciar / pausar el reloj'],
     ['[F3]', 'Terminar el tiempo (el jugador acabó antes)'],
     ['[F4]', 'Ocultar / mostrar el reloj en pantalla'],
-    ['[Enter]', 'En la casilla: guarda la respuesta (la sugerencia marcada). Fuera de ella: revelar'],
+    ['[Enter]', 'En la casilla: guarda la respuesta (la sugerencia marcada); con ella vacía, lo que diga el botón principal (revelar). Fuera de ella: revelar'],
     ['[Shift+Enter]', 'Guarda el texto tal cual lo escribiste'],
     ['[↑] [↓]', 'Cambiar de sugerencia'],
     ['[1] … [8] · [0]', 'Con la casilla vacía: elegir esa respuesta · No está'],
     ['[Tab]', 'Paso: saltar la pregunta'],
-    ['[Esc]', 'Borrar lo escrito'],
+    ['[Esc]', 'Borrar lo escrito; con la casilla vacía, salir de ella (para usar [D], [W]…)'],
+    ['[Ctrl+Z] · [Retroceso]', 'Deshacer (en la casilla, con ella vacía)'],
+    ['[D] / [W]', 'Repetida / Pantalla de espera (fuera de la casilla)'],
   ]);
   // and nothing of Fast Money before the heading
   assert.ok(rows.slice(0, from).every((r) => r.mode !== 'fm'));

@@ -101,9 +101,10 @@ export const PANEL_CONTROLS = Object.freeze([
   {
     id: 'fmMain', mode: 'fm', fmKeys: ['Enter', 'NumpadEnter'], run: fm((V) => V.main()),
     enabled: inFm((P) => { const a = fmMain(P.state()).action; return !!a && P.can(a); }),
-    help: ['[Enter]', 'En la casilla: guarda la respuesta (la sugerencia marcada). Fuera de ella: revelar'],
+    help: ['[Enter]', 'En la casilla: guarda la respuesta (la sugerencia marcada); con ella vacía, lo que diga el botón principal (revelar). Fuera de ella: revelar'],
   },
-  { mode: 'fm', boxKeys: ['Enter', 'NumpadEnter'], run: fm((V) => V.enter(false)) },
+  // (in the empty box, once the capture is complete, the main button)
+  { mode: 'fm', boxKeys: ['Enter', 'NumpadEnter'], run: fm((V) => (V.boxEmpty() ? V.main() : V.enter(false))) },
   {
     mode: 'fm', boxKeys: ['Shift+Enter', 'Shift+NumpadEnter'], run: fm((V) => V.enter(true)),
     help: ['[Shift+Enter]', 'Guarda el texto tal cual lo escribiste'],
@@ -126,16 +127,22 @@ export const PANEL_CONTROLS = Object.freeze([
     id: 'btnFmPass', mode: 'fm', boxKeys: ['Tab'], run: fm((V) => V.pass()), enabled: inFm(fmCan((V) => V.capturing())),
     help: ['[Tab]', 'Paso: saltar la pregunta'],
   },
-  { mode: 'fm', boxKeys: ['Escape'], run: fm((V) => V.clearBox()), help: ['[Esc]', 'Borrar lo escrito'] },
+  {
+    mode: 'fm', boxKeys: ['Escape'], run: fm((V) => (V.boxEmpty() ? V.leaveBox() : V.clearBox())),
+    help: ['[Esc]', 'Borrar lo escrito; con la casilla vacía, salir de ella (para usar [D], [W]…)'],
+  },
+  {
+    id: 'fmUndo', mode: 'fm', fmKeys: ['Backspace'], boxKeys: ['Backspace'], boxEmpty: true, run: (P) => P.undo(),
+    enabled: inFm((P) => P.canUndo()), help: ['[Ctrl+Z] · [Retroceso]', 'Deshacer (en la casilla, con ella vacía)'],
+  },
+  { id: 'fmDupe', mode: 'fm', fmKeys: ['KeyD'], run: act('dupe'), help: ['[D] / [W]', 'Repetida / Pantalla de espera (fuera de la casilla)'] },
+  { id: 'fmWaiting', mode: 'fm', fmKeys: ['KeyW'], run: (P) => P.act('setWaiting', !P.state().waiting) },
 
   // Fast Money buttons whose keys are the main game's ones, or none
   ...Array.from({ length: MAX_ANSWERS }, (_, g) => ({
     id: 'btnFmAns' + (g + 1), mode: 'fm', run: fm((V) => V.pick(g)), enabled: inFm(fmCan((V) => V.capturing() && g < V.answerCount())),
   })),
   { id: 'btnFmClear', mode: 'fm', run: fm((V) => V.clearRow()), enabled: inFm(fmCan((V, P) => P.can('fmSet', { row: V.cursor(), clear: true }))) },
-  { id: 'fmUndo', mode: 'fm', fmKeys: ['Backspace'], run: (P) => P.undo(), enabled: inFm((P) => P.canUndo()) },
-  { id: 'fmDupe', mode: 'fm', fmKeys: ['KeyD'], run: act('dupe') },
-  { id: 'fmWaiting', mode: 'fm', fmKeys: ['KeyW'], run: (P) => P.act('setWaiting', !P.state().waiting) },
   { id: 'fmTimerReset', mode: 'fm', run: act('fmTimer', 'reset'), enabled: inFm((P) => !running(P) && P.can('fmTimer', 'reset')) },
   { id: 'fmHideP1', mode: 'fm', run: act('fmToggle', 'hideP1'), enabled: inFm(can('fmToggle', 'hideP1')) },
   { id: 'fmPrize', mode: 'fm', run: act('fmToggle', 'showPrize'), enabled: inFm(can('fmToggle', 'showPrize')) },

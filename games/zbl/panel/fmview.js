@@ -123,9 +123,14 @@ function setCursor(i) {
   focusBox();
 }
 
+// Set while the operator has left the box with Escape: redraws do not take
+// the keys back to it until a letter is typed, the box is clicked or the
+// capture starts again.
+let boxLeft = false;
+
 function focusBox() {
   const box = el.fmInput;
-  if (!box.disabled && doc.activeElement !== box && !dialogOpen()) box.focus();
+  if (!boxLeft && !box.disabled && doc.activeElement !== box && !dialogOpen()) box.focus();
 }
 
 // ---- suggestions ----
@@ -419,6 +424,7 @@ function render() {
     : '');
   if (!capturing) {
     // the keys go back to the view: Enter reveals
+    boxLeft = false;
     if (doc.activeElement === el.fmInput) el.fmInput.blur();
     el.fmInput.value = '';
   }
@@ -467,6 +473,7 @@ function sample() {
 
 function freshStart() {
   cur = 0;
+  boxLeft = false;
   lastSec = null;
   lastTurn = null;
   el.fmInput.value = '';
@@ -493,6 +500,7 @@ const FmPanel = {
     });
 
     el.fmInput.addEventListener('input', onInput);
+    el.fmInput.addEventListener('focus', () => { boxLeft = false; });
     el.fmTeamSel.addEventListener('change', () => {
       const v = el.fmTeamSel.value;
       el.fmTeamSel.blur();
@@ -586,6 +594,11 @@ const FmPanel = {
     if (isCapturing(f)) setCursor(nextEmpty(f, cur));
   },
   clearBox: () => clearBoxText(),
+  // the keys go back to the view (D, W, Enter…); a letter typed comes back
+  leaveBox() {
+    boxLeft = true;
+    if (doc.activeElement === el.fmInput) el.fmInput.blur();
+  },
   clearRow() {
     if (!isCapturing(fmOf())) return;
     P.act('fmSet', { row: cur, clear: true });

@@ -41,9 +41,10 @@ export function wirePanelKeys(win, doc, P, ui) {
   function onFmKey(ev, typing, dialog) {
     const fm = P.fm || null;
     if (dialog) return;
-    if (undoKey(ev, typing)) return;
-    const mods = ev.ctrlKey || ev.metaKey || ev.altKey;
     const inBox = !!fm && fm.boxFocused();
+    // (Ctrl+Z undoes from the capture box too while it is empty)
+    if (undoKey(ev, typing && !(inBox && fm.boxEmpty()))) return;
+    const mods = ev.ctrlKey || ev.metaKey || ev.altKey;
     let hit = null;
     if (!mods) {
       if (inBox) hit = own(fmMap.box, (ev.shiftKey ? 'Shift+' : '') + ev.code);
