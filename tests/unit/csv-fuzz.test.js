@@ -20,6 +20,7 @@ const SLOW_MS = 1000;
 const ERRORS = {
   game: [
     /^El archivo está vacío\.$/,
+    /^El archivo no parece un CSV de preguntas: [^]+$/,
     /^No se encontró ninguna pregunta válida\.$/,
     /^Fila [1-9]\d*: falta el nombre del juego\.$/,
     /^Fila [1-9]\d*: falta el número de ronda\.$/,
@@ -27,6 +28,7 @@ const ERRORS = {
   ],
   fm: [
     /^El archivo está vacío\.$/,
+    /^El archivo no parece un CSV de preguntas: [^]+$/,
     /^No se encontró ninguna pregunta válida\.$/,
     /^Fila [1-9]\d*: falta el nombre del juego\.$/,
     /^Fila [1-9]\d*: falta el número de pregunta\.$/,

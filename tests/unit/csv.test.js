@@ -198,6 +198,28 @@ test('game file errors stop the import with their message', () => {
   }
 });
 
+test('a file that is not a CSV of questions says so, where its rows would give row messages', () => {
+  const NOT = 'El archivo no parece un CSV de preguntas: guárdalo desde la hoja de cálculo como «CSV» y vuelve a importarlo.';
+  // the start of a PNG picture, of a spreadsheet's own format (a zip), plain text
+  const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 0x49, 0x48, 0x44, 0x52, 0, 0, 1, 0]);
+  const zip = Uint8Array.from([0x50, 0x4b, 0x03, 0x04, 0x14, 0, 0x06, 0, 0x08, 0, 0, 0, 0x21, 0]);
+  const cases = [
+    [decodeCSV(png), NOT],
+    [decodeCSV(zip), NOT],
+    ['Querido diario:\nhoy jugamos Zumbalo.\n', NOT],
+    ['\uFEFF\r\n  \r\nsolo una columna\n', NOT],
+    ['J\u0001\u0002\u0003\u0004,1,P,R,5\n', NOT],
+    // real CSV files keep their row messages
+    [H + 'J,,P,R,5\n', 'Fila 2: falta el número de ronda.'],
+    ['J;;P;R;5\n', 'Fila 1: falta el número de ronda.'],
+    ['', 'El archivo está vacío.'],
+  ];
+  for (const [text, error] of cases) {
+    assert.deepStrictEqual(plain(parseBankCSV(text)), { ok: false, error }, JSON.stringify(text));
+    if (error === NOT) assert.deepStrictEqual(plain(parseFmCSV(text)), { ok: false, error }, JSON.stringify(text));
+  }
+});
+
 test('Fast Money file errors', () => {
   const cases = [
     ['\uFEFF', 'El archivo está vacío.'],

@@ -228,6 +228,24 @@ function numericValue(text) {
 // Sorting is stable: equal keys keep their order of appearance.
 const byNumber = (a, b) => a.key - b.key;
 
+const NOT_CSV = 'El archivo no parece un CSV de preguntas: guárdalo desde la hoja de cálculo como «CSV» y vuelve a importarlo.';
+
+// A file that is not text (a picture, a spreadsheet's own format) or whose
+// first line with something on it has no separator at all is not read as
+// rows: its row messages would only mislead.
+function notCsv(text) {
+  const head = text.length > 8192 ? text.slice(0, 8192) : text;
+  let control = 0;
+  for (let i = 0; i < head.length; i++) {
+    const c = head.charCodeAt(i);
+    if (c === 0) return true;
+    if ((c < 32 && c !== 9 && c !== 10 && c !== 13) || c === 127) control++;
+  }
+  if (control * 100 > head.length) return true;
+  const line = head.split('\n').find((l) => l.replace(/^\uFEFF/, '').trim() !== '');
+  return line !== undefined && !/[,;\t]/.test(line);
+}
+
 // Shared reader of both formats, building the bank as the rows come. `fmt`
 // names the columns, the texts that differ and how an answer row becomes
 // an answer (with its points at fmt.points).
@@ -243,7 +261,9 @@ function parseBank(text, fmt) {
   let cg = 0, cn = 1, cq = 2, ca = 3, cp = 4, cv = 5;
   const cellAt = (cells, k) => (k < cells.length ? cells[k] : '');
 
-  const error = eachRow(typeof text === 'string' ? text : String(text == null ? '' : text), function (cells, r) {
+  const source = typeof text === 'string' ? text : String(text == null ? '' : text);
+  if (notCsv(source)) return { ok: false, error: NOT_CSV };
+  const error = eachRow(source, function (cells, r) {
     if (first) {
       first = false;
       const head = cells.map(fmt.headerKey);
