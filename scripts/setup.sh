@@ -17,7 +17,8 @@ run_packages=(
 # Each entry: the names a distribution may give the same thing, first found wins.
 test_packages=(
   clang-format libgtest-dev minisign openssl "chromium chromium-browser" xvfb xauth xdotool dbus dbus-x11
-  openbox x11-utils sox desktop-file-utils "appstream appstream-util"
+  openbox x11-utils x11-xserver-utils xserver-xorg-video-dummy sox desktop-file-utils
+  "appstream appstream-util"
 )
 package_packages=(dpkg-dev file)
 

@@ -1,5 +1,6 @@
 #include "app/window_defs.h"
 
+#include "app/data_folder.h"
 #include "app/identity.h"
 
 namespace velmora::app {
@@ -68,6 +69,10 @@ shell::WindowDef broadcast_window(const Game& game) {
   def.size = {1280, 720};
   def.min_size = shell::Size{960, 540};
   def.background = "#000000";
+  // On the projector, beside the panel: where it was last time, per game.
+  def.companion = joined(game.id, "-panel");
+  def.placement_file =
+      (data_folder(kAppId) / "ventanas" / joined(game.id, "-broadcast.json")).string();
   return def;
 }
 

@@ -39,6 +39,11 @@ struct WindowDef {
   // Otherwise the page is painted straight into the window's picture: no
   // compositor buffers or layer stores, for a page that hardly moves.
   bool composited = true;
+  // A window shown beside another (the broadcast beside its panel): placed
+  // on a monitor other than the companion's, and its monitor, full-screen
+  // state and frame kept in `placement_file` for the next open.
+  std::string companion;
+  std::string placement_file;
 };
 
 // A message from a page's bridge: which window sent it, and its JSON text.

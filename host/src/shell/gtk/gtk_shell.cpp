@@ -11,6 +11,7 @@
 
 #include "pages/policy.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/monitors.h"
 
 // Bounds of courier.js, placed in the binary by velmora_courier_js.S (.incbin).
 extern "C" const char velmora_courier_js_begin[];
@@ -523,6 +524,25 @@ std::unique_ptr<GtkShell> GtkShell::create(int& argc, char**& argv, ShellOptions
 
 GtkShell::GtkShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+namespace {
+
+// A companion window (the broadcast) opens where its placement says, and
+// every window hears where it is ("window-placement").
+void place_companion(GtkShell& shell, Impl& impl, GtkWindow* top, const WindowDef& def) {
+  if (def.placement_file.empty()) {
+    return;
+  }
+  keep_placement(
+      top, def,
+      [&impl, companion = def.companion]() -> GtkWindow* {
+        const auto* w = impl.find(companion);
+        return w != nullptr ? GTK_WINDOW(w->widget) : nullptr;
+      },
+      [&shell](const nlohmann::json& payload) { shell.emit("window-placement", payload); });
+}
+
+}  // namespace
+
 GtkShell::~GtkShell() {
   {
     std::lock_guard lock(impl_->mutex);
@@ -616,6 +636,7 @@ std::optional<std::string> GtkShell::create_window(const WindowDef& def) {
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), window.get());
   g_signal_connect(widget, "key-press-event", G_CALLBACK(on_key), window.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), window.get());
+  place_companion(*this, *impl_, top, def);
 
   WebKitWebView* view = window->view;
   impl_->windows.emplace(def.label, std::move(window));

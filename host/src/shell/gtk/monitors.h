@@ -1,0 +1,21 @@
+#pragma once
+#include <functional>
+
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+
+#include "shell/shell.h"
+
+namespace velmora::shell::gtk {
+
+// Places a companion window (def.companion, def.placement_file set) on its
+// monitor before it is first shown, keeps its placement in the file as the
+// operator moves it, and follows monitors that come and go: a window whose
+// monitor is unplugged comes windowed to its companion's monitor, and goes
+// back, full screen as it was, when that monitor returns. `companion` finds
+// the companion's window (null when closed); `report` hears where the
+// window is after each change.
+void keep_placement(GtkWindow* window, const WindowDef& def, std::function<GtkWindow*()> companion,
+                    std::function<void(const nlohmann::json&)> report);
+
+}  // namespace velmora::shell::gtk

@@ -1,0 +1,42 @@
+// Two monitors: the library opens the game, the panel opens its broadcast at
+// once and again at each F8, and logs where the host says it is.
+(function () {
+  'use strict';
+  const bridge = window.velmora;
+  function log(line) { return bridge.invoke('test_log', { line: line }); }
+  const page = location.pathname;
+
+  if (page === '/index.html') {
+    let opened = false;
+    const whenShown = function () {
+      if (document.visibilityState !== 'visible' || opened) return;
+      opened = true;
+      bridge.invoke('open_game', { id: 'zbl' });
+    };
+    document.addEventListener('visibilitychange', whenShown);
+    whenShown();
+  }
+
+  if (page === '/games/zbl/control.html') {
+    let opens = 0;
+    const open = function () {
+      bridge.invoke('open_broadcast', { id: 'zbl' }).then(function () {
+        opens += 1;
+        log('opened ' + opens);
+      }, function (error) {
+        log('open-error ' + error);
+      });
+    };
+    bridge.listen('window-placement', function (where) {
+      log('placement ' + JSON.stringify(where));
+    });
+    window.addEventListener('keydown', function (event) {
+      if (event.key === 'F8') open();
+    }, true);
+    open();
+  }
+
+  if (page === '/games/zbl/broadcast.html') {
+    log('loaded');
+  }
+})();
