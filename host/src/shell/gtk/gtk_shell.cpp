@@ -469,6 +469,9 @@ std::unique_ptr<GtkShell> GtkShell::create(int& argc, char**& argv, ShellOptions
     }
     return nullptr;
   }
+  // Every page is dark: what GTK draws for them (a select's drop-down list,
+  // a context menu) takes the theme's dark variant, not white menus.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   auto impl = std::make_unique<Impl>();
   impl->options = std::move(options);
   g_set_prgname(impl->options.app_id.c_str());
