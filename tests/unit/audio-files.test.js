@@ -16,7 +16,7 @@ const flush = () => new Promise((r) => setImmediate(r));
 const near = (a, b) => Math.abs(a - b) < 1e-9;
 
 // Media elements that only remember what was asked of them.
-function fakeMedia(present = []) {
+function fakeMedia(present = [], tooLarge = []) {
   const m = { asked: [], copies: [], released: [], made: 0 };
   const element = (entry) => ({
     entry, volume: 1, loop: false, paused: true, plays: 0,
@@ -25,6 +25,7 @@ function fakeMedia(present = []) {
   });
   m.load = async (address) => {
     m.asked.push(address);
+    if (tooLarge.includes(address)) return { tooLarge: true };
     return present.includes(address) ? { address, url: 'blob:' + address } : null;
   };
   m.ready = async (blob) => {
@@ -58,11 +59,11 @@ function fakeStore(records = [], { failPut } = {}) {
 const file = (name, size = 1000, extra = {}) => ({ name, size, type: 'audio/wav', ...extra });
 
 // A running engine whose wall clock, audio clock and timers move together.
-async function rig({ present = [], records = [], failPut, unlock = true } = {}) {
+async function rig({ present = [], tooLarge = [], records = [], failPut, unlock = true } = {}) {
   const ctx = new FakeAudioContext({ sampleRate: 8000, state: 'running' });
   const timers = fakeTimers();
   const env = { clock: 0 };
-  const media = fakeMedia(present);
+  const media = fakeMedia(present, tooLarge);
   const store = fakeStore(records, { failPut });
   const S = createSound({
     context: ctx, storage: null, timer: timers.timer, random: prng(3).next, now: () => env.clock, media, uploads: store,
@@ -150,6 +151,26 @@ test('probing: each id once in the common folder at start, mp3 before wav, ogg a
   assert.equal(asked('sonidos/navidad/').length, 34 * 4 - 2, 'once per window');
   assert.equal(asked('sonidos/clasico/').length, 0, 'the classic theme uses the common folder');
   assert.deepEqual(plain(S.replaced()), ['revelar', 'strike', 'cara']);
+});
+
+test('a folder file the host refuses for its size is named in the audio card; the next extension is tried', async () => {
+  const { S } = await rig({
+    present: ['sonidos/strike.wav', 'sonidos/navidad/revelar.ogg'],
+    tooLarge: ['sonidos/strike.mp3', 'sonidos/musica-tema.wav', 'sonidos/navidad/revelar.mp3'],
+  });
+  await flush();
+  assert.equal(S.sourceOf('strike').name, 'strike.wav');
+  assert.equal(S.sourceOf('musica-tema').kind, 'generado');
+  assert.deepEqual(plain(S.tooLarge()), ['strike.mp3', 'musica-tema.wav']);
+  S.setTheme('navidad');
+  await flush();
+  await flush();
+  assert.deepEqual(plain(S.tooLarge()), ['navidad/revelar.mp3', 'strike.mp3', 'musica-tema.wav']);
+  assert.equal(S.sourceOf('revelar').name, 'revelar.ogg');
+  S.setTheme('clasico');
+  assert.equal(soundReplacedNote(plain(S.replaced()), 0, plain(S.tooLarge())),
+    'Usando archivos de sonidos/: strike. No se usan por pesar más de 64 MB: strike.mp3, musica-tema.wav.');
+  assert.equal(soundReplacedNote([], 2, ['x.wav']), '2 sonido(s) propio(s) subidos desde Personalizar. No se usan por pesar más de 64 MB: x.wav.');
 });
 
 test('the Navidad kit\'s revelar wins over a common revelar.wav unless the Navidad folder has one', async () => {

@@ -969,6 +969,7 @@ export function createSound(opts) {
     ids: () => (SOUND_FILE_IDS || []).slice(),
     sourceOf: (id) => (files ? files.sourceOf(id) : { kind: 'generado', scope: null, name: null, of: null }),
     replaced: () => (files ? files.replaced() : []),
+    tooLarge: () => (files ? files.tooLarge() : []),
     uploadedCount: () => (files ? files.uploadedCount() : 0),
     uploadsList: () => (files ? files.uploadsList() : []),
     onUploadsChange: (fn) => { if (files) files.onUploadsChange(fn); },

@@ -5,7 +5,8 @@
 //
 // soundMedia() → the page's media backend, or null without one:
 //   load(address) → promise of a ready entry, or null when the address
-//                   gives no playable sound
+//                   gives no playable sound, or { tooLarge: true } when the
+//                   host refused the file for its size
 //   ready(blob, ms) → promise of a ready entry; rejects with reason
 //                   'format' or 'timeout' (its object address released)
 //   copy(entry) → a fresh element of the entry's sound
@@ -29,6 +30,9 @@ const ALL = '*';
 
 const clamp01 = (v) => Math.min(1, Math.max(0, v));
 const failure = (reason) => Object.assign(new Error(reason), { reason });
+// What load gives for a file the host refuses for its size.
+const TOO_LARGE = Object.freeze({ tooLarge: true });
+const TOO_LARGE_STATUS = 413;
 
 // --- the page's media backend -----------------------------------------------
 export function soundMedia() {
@@ -84,6 +88,10 @@ export function soundMedia() {
     try {
       const res = await g.fetch(address, { cache: 'no-store' });
       const type = (res.headers.get('content-type') || '').toLowerCase();
+      if (res.status === TOO_LARGE_STATUS) {
+        if (res.body && typeof res.body.cancel === 'function') res.body.cancel().catch(() => {});
+        return TOO_LARGE;
+      }
       if (!res.ok || !type.startsWith('audio/')) {
         // the fallback page is not read, and its connection not held
         if (res.body && typeof res.body.cancel === 'function') res.body.cancel().catch(() => {});
@@ -127,6 +135,7 @@ export function soundFiles(host) {
   const IDS = SOUND_FILE_IDS;
   const found = {}; // "id" or "theme/id" → entry of a folder file
   const names = {}; // the same keys → file name
+  const refused = {}; // the same keys → name of a file refused for its size
   const probed = new Set();
   const uploads = {}; // "scope/id" → { entry, id, scope, name, size }
   const touched = new Set(); // upload keys changed by the operator since start
@@ -168,6 +177,12 @@ export function soundFiles(host) {
       ...IDS.filter((id) => found[id]),
       ...IDS.filter((id) => found[t + '/' + id]).map((id) => t + '/' + id),
     ];
+  }
+
+  // Files of the folders in use that the host refused for their size.
+  function tooLarge() {
+    const t = theme();
+    return IDS.flatMap((id) => [refused[id], refused[t + '/' + id]]).filter(Boolean);
   }
 
   const inScope = (u) => u.scope === ALL || u.scope === theme();
@@ -280,8 +295,13 @@ export function soundFiles(host) {
   async function probeOne(id, tema) {
     for (const { address, name } of soundFolderNames(id, tema)) {
       const entry = await media.load(address);
+      const key = tema ? tema + '/' + id : id;
+      if (entry && entry.tooLarge) {
+        refused[key] = (tema ? tema + '/' : '') + name;
+        tell();
+        continue;
+      }
       if (entry) {
-        const key = tema ? tema + '/' + id : id;
         found[key] = entry;
         names[key] = name;
         musicChanged(id);
@@ -396,7 +416,7 @@ export function soundFiles(host) {
   }
 
   return Object.freeze({
-    fileFor, sourceOf, replaced, uploadedCount, uploadsList,
+    fileFor, sourceOf, replaced, tooLarge, uploadedCount, uploadsList,
     onUploadsChange: (fn) => { listener = typeof fn === 'function' ? fn : null; },
     upload, removeUpload,
     playEffect, stopEffects, startTrack, stopTrack, duck, probeTheme,

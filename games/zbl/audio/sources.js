@@ -13,6 +13,8 @@ const FILE_IDS = Object.freeze([
 const FILE_EXTS = Object.freeze(['mp3', 'wav', 'ogg', 'm4a']);
 const ALL = '*';
 const MAX_UPLOAD = 20 * 1024 * 1024;
+// The host serves no folder file larger than this (sound_folder.h).
+const FOLDER_MAX_MB = 64;
 
 const has = (map, k) => !!map && Object.prototype.hasOwnProperty.call(map, k) && !!map[k];
 
@@ -49,10 +51,15 @@ function soundSource(id, theme, { uploads, files, kitHas, alias } = {}) {
 }
 
 // The audio card's note on files and uploads in use.
-function replacedNote(replaced, uploadedCount) {
+// `tooLarge`: files the host refused for their size.
+function replacedNote(replaced, uploadedCount, tooLarge) {
   let text = '';
   if (Array.isArray(replaced) && replaced.length) text += 'Usando archivos de sonidos/: ' + replaced.join(', ') + '. ';
   if (uploadedCount > 0) text += uploadedCount + ' sonido(s) propio(s) subidos desde Personalizar.';
+  if (Array.isArray(tooLarge) && tooLarge.length) {
+    if (text && !text.endsWith(' ')) text += ' ';
+    text += 'No se usan por pesar más de ' + FOLDER_MAX_MB + ' MB: ' + tooLarge.join(', ') + '.';
+  }
   return text;
 }
 

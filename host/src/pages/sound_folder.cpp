@@ -37,23 +37,6 @@ std::string page_path(std::string_view request) {
   return path.substr(first, path.find_last_not_of('/') - first + 1);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 struct Cue {
   std::string_view id;
   std::string_view label;
@@ -154,41 +137,73 @@ std::optional<std::string> sound_file_name(std::string_view path) {
   return std::nullopt;
 }
 
-std::optional<Page> SoundFolder::find(std::string_view request) const {
+void FileHandle::reset() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool names_sound_file(std::string_view request) {
+  return sound_file_name(page_path(request)).has_value();
+}
+
+std::optional<SoundFile> SoundFolder::open(std::string_view request) const {
   const std::string path = page_path(request);
   const auto name = sound_file_name(path);
   if (!name) {
     return std::nullopt;
   }
   // The root is ours and may lie behind a link; nothing below it may.
-  Fd dir(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileHandle dir(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.ok()) {
     return std::nullopt;
   }
   std::string_view file = *name;
-  std::optional<Fd> theme_dir;
+  FileHandle theme_dir;
   if (const auto slash = file.find('/'); slash != std::string_view::npos) {
     const std::string theme(file.substr(0, slash));
-    theme_dir.emplace(
+    theme_dir = FileHandle(
         ::openat(dir.get(), theme.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!theme_dir->ok()) {
+    if (!theme_dir.ok()) {
       return std::nullopt;
     }
     file = file.substr(slash + 1);
   }
-  const int parent = theme_dir ? theme_dir->get() : dir.get();
+  const int parent = theme_dir.ok() ? theme_dir.get() : dir.get();
   // Non-blocking so that a pipe under a sound's name cannot hold the server.
-  Fd fd(::openat(parent, std::string(file).c_str(),
-                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  FileHandle fd(::openat(parent, std::string(file).c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat info {};
-  if (!fd.ok() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::size_t>(info.st_size) > kMaxSoundFile) {
+  if (!fd.ok() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return std::nullopt;
   }
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));
+  // A regular file: its reads may block like any file's (the streams that
+  // read it wait for the disk off the window thread).
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) {
+    ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  }
+  SoundFile out;
+  out.size = static_cast<std::uint64_t>(info.st_size);
+  out.too_large = out.size > kMaxSoundFile;
+  out.path = path;
+  out.content_type = content_type_for(path);
+  if (!out.too_large) {
+    out.file = std::move(fd);
+  }
+  return out;
+}
+
+std::optional<Page> SoundFolder::find(std::string_view request) const {
+  auto sound = open(request);
+  if (!sound || sound->too_large) {
+    return std::nullopt;
+  }
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(sound->size));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const auto n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+    const auto n = ::read(sound->file.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -197,7 +212,7 @@ std::optional<Page> SoundFolder::find(std::string_view request) const {
     }
     done += static_cast<std::size_t>(n);
   }
-  return Page{path, content_type_for(path), std::move(bytes)};
+  return Page{sound->path, sound->content_type, std::move(bytes)};
 }
 
 bool SoundFolder::prepare() const {

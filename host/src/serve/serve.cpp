@@ -98,12 +98,13 @@ bool wait_for(int fd, short events, std::chrono::milliseconds timeout) {
 // socket, every wait bounded.
 class ConnectionStream final : public httplib::Stream {
  public:
-  ConnectionStream(Connection& c, std::chrono::milliseconds timeout) : c_(c), timeout_(timeout) {}
+  ConnectionStream(Connection& c, std::chrono::milliseconds timeout, Clock::time_point deadline)
+      : c_(c), timeout_(timeout), deadline_(deadline) {}
 
   bool is_readable() const override {
-    return pos_ < c_.buffered.size() || wait_for(c_.fd, POLLIN, timeout_);
+    return pos_ < c_.buffered.size() || wait_for(c_.fd, POLLIN, wait());
   }
-  bool is_writable() const override { return wait_for(c_.fd, POLLOUT, timeout_); }
+  bool is_writable() const override { return wait_for(c_.fd, POLLOUT, wait()); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (pos_ < c_.buffered.size()) {
@@ -112,7 +113,7 @@ class ConnectionStream final : public httplib::Stream {
       pos_ += n;
       return static_cast<ssize_t>(n);
     }
-    if (!wait_for(c_.fd, POLLIN, timeout_)) {
+    if (!wait_for(c_.fd, POLLIN, wait())) {
       return -1;
     }
     ssize_t n = 0;
@@ -123,7 +124,7 @@ class ConnectionStream final : public httplib::Stream {
   }
 
   ssize_t write(const char* ptr, size_t size) override {
-    if (!wait_for(c_.fd, POLLOUT, timeout_)) {
+    if (!wait_for(c_.fd, POLLOUT, wait())) {
       return -1;
     }
     ssize_t n = 0;
@@ -159,8 +160,16 @@ class ConnectionStream final : public httplib::Stream {
     }
   }
 
+  // One wait: the timeout, or what is left of the answer's time (none once
+  // it has run out, so that every wait then fails at once).
+  std::chrono::milliseconds wait() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), timeout_);
+  }
+
   Connection& c_;
   std::chrono::milliseconds timeout_;
+  Clock::time_point deadline_;
   std::size_t pos_ = 0;
 };
 
@@ -190,6 +199,48 @@ class HandOver final : public httplib::TaskQueue {
   void shutdown() override {}
 };
 
+// Piece by piece from the file, as the client takes them: a large sound is
+// never held whole (nor copied) in memory.
+constexpr std::size_t kSoundPiece = 64 * 1024;
+
+// A GET or HEAD of a sound of the folder: streamed from disk, or refused
+// with the operator's message when too large. False when the request is
+// not for a file the folder has (the page store answers it).
+bool stream_sound(const pages::SoundFolder& sounds, const httplib::Request& req,
+                  httplib::Response& res) {
+  if (req.method != "GET" && req.method != "HEAD") {
+    return false;
+  }
+  const std::string_view target = req.target;
+  const std::string_view path = target.substr(0, target.find_first_of("?#"));
+  if (path.find('\0') != std::string_view::npos || path.find("%00") != std::string_view::npos ||
+      !pages::names_sound_file(path)) {
+    return false;
+  }
+  auto sound = sounds.open(path);
+  if (!sound) {
+    return false;
+  }
+  if (sound->too_large) {
+    res.status = pages::kSoundTooLargeStatus;
+    res.set_content(std::string(pages::kSoundTooLarge), "text/plain; charset=utf-8");
+    return true;
+  }
+  res.status = 200;
+  auto file = std::make_shared<pages::FileHandle>(std::move(sound->file));
+  res.set_content_provider(static_cast<std::size_t>(sound->size), std::string(sound->content_type),
+                           [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             std::vector<char> piece(std::min(length, kSoundPiece));
+                             ssize_t n = 0;
+                             do {
+                               n = ::pread(file->get(), piece.data(), piece.size(),
+                                           static_cast<off_t>(offset));
+                             } while (n < 0 && errno == EINTR);
+                             return n > 0 && sink.write(piece.data(), static_cast<std::size_t>(n));
+                           });
+  return true;
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -201,6 +252,7 @@ struct Server::Impl {
   HttpServer http;
   std::atomic<bool> stopping{false};
   int port = 0;
+  int listen_fd = -1;  // the listening socket, as httplib made it
 
   // The gate: connections still sending a request's headers, watched by one
   // thread with poll().
@@ -345,7 +397,7 @@ struct Server::Impl {
         ready.pop_front();
         busy.insert(c.fd);
       }
-      ConnectionStream stream(c, limits.io_timeout);
+      ConnectionStream stream(c, limits.io_timeout, Clock::now() + limits.response_deadline);
       bool closed = false;
       const bool last = ++c.served >= kRequestsPerConnection;
       const bool ok = http.answer_one(stream, last, closed);
@@ -443,6 +495,9 @@ Server::Server(const pages::PageStore& store, Limits limits, const pages::SoundF
           "text/plain; charset=utf-8");
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (impl_->sounds != nullptr && stream_sound(*impl_->sounds, req, res)) {
+      return httplib::Server::HandlerResponse::Handled;
+    }
     const Reply reply = answer(impl_->store, req.method, req.target, impl_->sounds);
     res.status = reply.status;
     if (reply.status == 405) {
@@ -458,10 +513,20 @@ Server::~Server() {
 }
 
 int Server::bind(int port) {
+  // httplib listens with a queue of 5 connections; the socket it makes is
+  // caught here and listened on again with ours (Linux takes the new size).
+  impl_->listen_fd = -1;
+  impl_->http.set_socket_options([impl = impl_.get()](socket_t sock) {
+    httplib::default_socket_options(sock);
+    impl->listen_fd = sock;
+  });
   if (port == 0) {
     impl_->port = impl_->http.bind_to_any_port("127.0.0.1");
   } else {
     impl_->port = impl_->http.bind_to_port("127.0.0.1", port) ? port : -1;
+  }
+  if (impl_->port > 0 && impl_->listen_fd >= 0) {
+    ::listen(impl_->listen_fd, impl_->limits.backlog);
   }
   return impl_->port;
 }

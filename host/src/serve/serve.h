@@ -36,9 +36,15 @@ struct Limits {
   std::chrono::milliseconds header_deadline{10000};
   // Each wait for the client while answering.
   std::chrono::milliseconds io_timeout{5000};
+  // From the moment a worker takes a request until its answer is sent; a
+  // client that reads slower is cut off, so that slow readers cannot hold
+  // the workers (a 60 MB sound takes well under a second on this machine).
+  std::chrono::milliseconds response_deadline{15000};
   // Threads answering requests whose headers are complete. Connections that
   // are still sending theirs wait without one.
-  std::size_t workers = 8;
+  std::size_t workers = 16;
+  // Connections the system may hold before they are accepted.
+  int backlog = 512;
 };
 
 // Loopback-only HTTP server over a page store.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -117,8 +118,9 @@ TEST(BrowserModeHost, OnlyOurOwnAddressIsAccepted) {
 // A served store on a free port, stopped at the end.
 class RunningServer {
  public:
-  RunningServer(const PageStore& store, velmora::serve::Limits limits)
-      : server_(store, limits), port_(server_.bind(0)), runner_([this] { server_.run(); }) {
+  RunningServer(const PageStore& store, velmora::serve::Limits limits,
+                const velmora::pages::SoundFolder* sounds = nullptr)
+      : server_(store, limits, sounds), port_(server_.bind(0)), runner_([this] { server_.run(); }) {
     httplib::Client client("127.0.0.1", port_);
     for (int i = 0; i < 100 && !client.Get("/"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -382,6 +384,142 @@ TEST_F(ServeTest, RealSocketOnLoopbackOnly) {
 
   server.stop();
   runner.join();
+}
+
+// A sound folder in a temporary directory, with files of the sizes asked
+// for; large ones are sparse, so they cost no disk.
+class SoundFiles {
+ public:
+  SoundFiles() { std::filesystem::create_directories(base_ / "sonidos"); }
+  ~SoundFiles() { std::filesystem::remove_all(base_); }
+  SoundFiles(const SoundFiles&) = delete;
+  SoundFiles& operator=(const SoundFiles&) = delete;
+
+  // A file of `size` bytes: `text` repeated, or a hole when `text` is empty.
+  void add(const std::string& name, std::uint64_t size, const std::string& text = {}) {
+    const auto file = base_ / "sonidos" / name;
+    std::ofstream out(file, std::ios::binary);
+    for (std::uint64_t done = 0; !text.empty() && done < size; done += text.size()) {
+      out << text.substr(0, std::min<std::uint64_t>(text.size(), size - done));
+    }
+    out.close();
+    std::filesystem::resize_file(file, size);
+  }
+  const velmora::pages::SoundFolder& folder() const { return folder_; }
+
+ private:
+  static std::filesystem::path temporary() {
+    char pattern[] = "/tmp/velmora-serve-sonidos-XXXXXX";
+    return ::mkdtemp(pattern);
+  }
+  std::filesystem::path base_ = temporary();
+  velmora::pages::SoundFolder folder_{base_ / "sonidos"};
+};
+
+TEST_F(ServeTest, SoundsAreStreamedFromDiskAndOversizedOnesRefused) {
+  SoundFiles sounds;
+  sounds.add("strike.wav", 300 * 1024 + 7, "RIFF-strike-");
+  sounds.add("musica-tema.mp3", velmora::pages::kMaxSoundFile + 1);
+  sounds.add("ganador.mp3", velmora::pages::kMaxSoundFile);
+  RunningServer running(store_, {}, &sounds.folder());
+  httplib::Client client("127.0.0.1", running.port());
+  client.set_read_timeout(30, 0);
+
+  const auto wav = client.Get("/games/zbl/sonidos/strike.wav");
+  ASSERT_TRUE(wav);
+  EXPECT_EQ(wav->status, 200);
+  EXPECT_EQ(wav->get_header_value("Content-Type"), "audio/wav");
+  EXPECT_EQ(wav->get_header_value("Content-Length"), std::to_string(300 * 1024 + 7));
+  ASSERT_EQ(wav->body.size(), 300u * 1024 + 7);
+  EXPECT_EQ(wav->body.substr(0, 12), "RIFF-strike-");
+  EXPECT_EQ(wav->body.substr(12 * 25000, 12), "RIFF-strike-");
+  EXPECT_FALSE(wav->get_header_value("Content-Security-Policy").empty());
+
+  const auto head = client.Head("/games/zbl/sonidos/strike.wav");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(300 * 1024 + 7));
+  EXPECT_TRUE(head->body.empty());
+
+  // the largest size allowed is served whole; one byte more is refused
+  const auto largest = client.Get("/games/zbl/sonidos/ganador.mp3");
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->status, 200);
+  EXPECT_EQ(largest->body.size(), velmora::pages::kMaxSoundFile);
+  const auto large = client.Get("/games/zbl/sonidos/musica-tema.mp3");
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->status, velmora::pages::kSoundTooLargeStatus);
+  EXPECT_EQ(large->body, velmora::pages::kSoundTooLarge);
+
+  // a sound the folder does not have is the page store's answer
+  const auto missing = client.Get("/games/zbl/sonidos/revelar.wav");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 200);
+  EXPECT_NE(missing->body.find("raiz"), std::string::npos);
+}
+
+TEST_F(ServeTest, SlowReadersAreCutOffAtTheResponseDeadline) {
+  SoundFiles sounds;
+  sounds.add("musica-fondo.wav", 40u * 1024 * 1024);
+  // One answering thread, held by a reader that takes nothing.
+  RunningServer running(store_,
+                        {.header_deadline = std::chrono::seconds(10),
+                         .io_timeout = std::chrono::seconds(8),
+                         .response_deadline = std::chrono::milliseconds(600),
+                         .workers = 1},
+                        &sounds.folder());
+  const int port = running.port();
+  RawClient reader(port);
+  ASSERT_TRUE(reader.connected());
+  reader.send("GET /games/zbl/sonidos/musica-fondo.wav HTTP/1.1\r\nHost: 127.0.0.1:" +
+              std::to_string(port) + "\r\n\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  const auto start = std::chrono::steady_clock::now();
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(30, 0);
+  const auto res = client.Get("/about");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  // without a deadline the worker waits on the reader for its 8 s wait
+  EXPECT_LT(waited, std::chrono::seconds(3));
+  // the reader got a part of the sound and then its connection closed
+  const std::string got = reader.read_all(10);
+  EXPECT_TRUE(got.starts_with("HTTP/1.1 200"));
+  EXPECT_LT(got.size(), 40u * 1024 * 1024);
+}
+
+TEST_F(ServeTest, TheListenQueueHoldsHundredsOfConnections) {
+  // Bound but not yet accepting: every connection the system takes waits in the queue.
+  velmora::serve::Server server(store_);
+  const int port = server.bind(0);
+  ASSERT_GT(port, 0);
+  constexpr int kConnections = 300;
+  std::vector<int> fds;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < kConnections; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    fds.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int taken = 0;
+  for (const int fd : fds) {
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t len = sizeof(error);
+    if (::poll(&p, 1, 0) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 &&
+        error == 0) {
+      ++taken;
+    }
+    ::close(fd);
+  }
+  // httplib's own queue of 5 took 6
+  EXPECT_EQ(taken, kConnections);
 }
 
 }  // namespace

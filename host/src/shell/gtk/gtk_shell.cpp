@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -209,41 +210,82 @@ namespace {
 using Impl = GtkShell::Impl;
 using Window = GtkShell::Window;
 
-void serve_page(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* impl = static_cast<Impl*>(data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<pages::Page> page;
-  // One origin only: another host under our scheme would get its own storage.
-  const std::string origin = std::string(kOrigin) + "/";
-  if (uri != nullptr &&
-      (std::string_view(uri).starts_with(origin) || uri == std::string(kOrigin))) {
-    page =
-        pages::find_page(*impl->options.store, impl->options.sounds, path != nullptr ? path : "");
-  }
-  if (!page) {
-    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No encontrado"));
-    webkit_uri_scheme_request_finish_error(request, error.get());
-    return;
-  }
-  const auto size = static_cast<gint64>(page->bytes.size());
-  GBytes* bytes = g_bytes_new(page->bytes.data(), page->bytes.size());
-  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
-  const std::string content_type(page->content_type);
-  const std::string mime = content_type.substr(0, content_type.find(';'));
-  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+// Answers a scheme request with `stream` of `size` bytes. WebKit reads the
+// stream with asynchronous reads in pieces; for a file they wait for the
+// disk in GLib's worker threads, never on the window thread.
+void finish_with_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint64 size,
+                        int status, const char* reason, std::string_view content_type) {
+  auto response = adopt(webkit_uri_scheme_response_new(stream, size));
+  const std::string type(content_type);
+  const std::string mime = type.substr(0, type.find(';'));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
   webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
   // fetch() reads the type from the headers, not from the response's type.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Content-Length", std::to_string(size).c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
   soup_message_headers_append(headers, "Content-Security-Policy",
                               std::string(pages::kContentSecurityPolicy).c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finish_with_bytes(WebKitURISchemeRequest* request, const void* data, std::size_t size,
+                       int status, const char* reason, std::string_view content_type) {
+  GBytes* bytes = g_bytes_new(data, size);
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  finish_with_stream(request, stream.get(), static_cast<gint64>(size), status, reason,
+                     content_type);
+}
+
+// A file of the sound folder, streamed from disk as the page reads it; one
+// over the size limit is answered with the operator's message. False when
+// the folder has no such file (the page store answers then).
+bool serve_sound(WebKitURISchemeRequest* request, const pages::SoundFolder& sounds,
+                 std::string_view path) {
+  if (!pages::names_sound_file(path)) {
+    return false;
+  }
+  auto sound = sounds.open(path);
+  if (!sound) {
+    return false;
+  }
+  if (sound->too_large) {
+    const std::string_view text = pages::kSoundTooLarge;
+    finish_with_bytes(request, text.data(), text.size(), pages::kSoundTooLargeStatus,
+                      "Payload Too Large", "text/plain; charset=utf-8");
+    return true;
+  }
+  // the stream owns the descriptor from here
+  auto stream = adopt(g_unix_input_stream_new(sound->file.release(), TRUE));
+  finish_with_stream(request, stream.get(), static_cast<gint64>(sound->size), 200, "OK",
+                     sound->content_type);
+  return true;
+}
+
+void serve_page(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* impl = static_cast<Impl*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  const std::string_view path = raw_path != nullptr ? raw_path : "";
+  std::optional<pages::Page> page;
+  // One origin only: another host under our scheme would get its own storage.
+  const std::string origin = std::string(kOrigin) + "/";
+  if (uri != nullptr &&
+      (std::string_view(uri).starts_with(origin) || uri == std::string(kOrigin))) {
+    if (impl->options.sounds != nullptr && serve_sound(request, *impl->options.sounds, path)) {
+      return;
+    }
+    page = impl->options.store->find(path);
+  }
+  if (!page) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No encontrado"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  finish_with_bytes(request, page->bytes.data(), page->bytes.size(), 200, "OK", page->content_type);
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
