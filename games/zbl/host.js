@@ -56,6 +56,14 @@ export const host = {
     } catch (e) { /* the window stays as it is */ }
   },
 
+  // Calls fn(where) each time the host says where a window is (its monitor,
+  // full screen or not); in a plain browser it never happens.
+  onPlacement(fn) {
+    const b = bridge();
+    if (typeof fn !== 'function' || !b || typeof b.listen !== 'function') return () => {};
+    return b.listen('window-placement', fn) || (() => {});
+  },
+
   // Calls fn(info) when this window's page has been loaded again after its
   // web process died (the page's state comes back from storage), also when
   // that was before the call; in a plain browser it never happens. Returns

@@ -16,6 +16,18 @@ function onMessage(msg) {
   else if (msg.type === 'brand') effect({ type: 'brand' });
 }
 
+// The operator's keys belong to the panel: pressed here, they go to it over
+// the link; F11 (full screen) is this window's own.
+function forwardKeys(link) {
+  window.addEventListener('keydown', (ev) => {
+    if (ev.key === 'F11') return;
+    ev.preventDefault();
+    link.send('key', {
+      key: ev.key, code: ev.code, ctrlKey: ev.ctrlKey, shiftKey: ev.shiftKey, altKey: ev.altKey, metaKey: ev.metaKey, repeat: ev.repeat,
+    });
+  });
+}
+
 // The waiting logo's glows are masks of the picture it shows (--logo).
 function maskLogo(img) {
   const box = img.parentElement;
@@ -49,6 +61,7 @@ export function startBroadcast(layers) {
   startScenery();
 
   B.link = createLink('broadcast', onMessage);
+  forwardKeys(B.link);
   B.link.send('hello');
   B.pingTimer = setInterval(() => B.link.send('ping'), PING_MS);
 }

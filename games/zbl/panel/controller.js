@@ -5,6 +5,7 @@ import { Brand } from '../banks/brand.js';
 import { FmPanel } from './fmview.js';
 import { KEYS } from '../banks/settings.js';
 import { createAudioCard } from './audiocard.js';
+import { replayKey, showScreen, watchKeyboard } from './broadcastwin.js';
 import { createLink } from '../broadcast/link.js';
 import { createPanelCore, localStateStore } from './core.js';
 import { createPanelUi } from './ui.js';
@@ -155,6 +156,10 @@ export function startPanel(win, doc, store, parts = {}) {
 
   // --- the core, the link and the panel interface ------------------------
   function onMessage(msg) {
+    if (msg.type === 'key') {
+      replayKey(win, doc, msg.payload);
+      return;
+    }
     if (msg.type !== 'hello' && msg.type !== 'ping') return;
     if (msg.type === 'hello' || !greeted) {
       greeted = true;
@@ -374,6 +379,10 @@ export function startPanel(win, doc, store, parts = {}) {
   }
   win.addEventListener('pointerdown', unlockAudio, true);
   win.addEventListener('keydown', unlockAudio, true);
+  watchKeyboard(win, doc);
+  host.onPlacement((where) => {
+    if (where && typeof where.label === 'string' && where.label.endsWith('-broadcast')) showScreen(doc, where);
+  });
 
   // --- the parts, in the order they need each other ---------------------------
   // What each part is handed: the controls table's rows get `api` whole, as

@@ -1,5 +1,6 @@
 // Two monitors: the library opens the game, the panel opens its broadcast at
-// once and again at each F8, and logs where the host says it is.
+// once and again at each F8, and logs where the host says it is and the
+// game as it changes.
 (function () {
   'use strict';
   const bridge = window.velmora;
@@ -30,6 +31,16 @@
     bridge.listen('window-placement', function (where) {
       log('placement ' + JSON.stringify(where));
     });
+    // The game as the panel has it, each time it changes.
+    let last = '';
+    setInterval(function () {
+      const t = window.zblTest;
+      if (!t) return;
+      const s = t.panel.state();
+      const now = 'game waiting ' + s.waiting + ' phase ' + s.phase;
+      if (now !== last) log(now);
+      last = now;
+    }, 200);
     window.addEventListener('keydown', function (event) {
       if (event.key === 'F8') open();
     }, true);

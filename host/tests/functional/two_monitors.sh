@@ -4,12 +4,14 @@
 # unplugged with xrandr): full screen on the other monitor at the first open,
 # in the same place after a close and at the next start, windowed on the
 # panel's monitor while that one is unplugged (its page untouched), back
-# full screen when it returns; a stored placement that is garbage, names a
+# full screen when it returns; the panel gets the keyboard back after full
+# screen and keys pressed on the broadcast change the game once; a stored placement that is garbage, names a
 # vanished monitor or lies off every screen gives a visible window and a
 # rewritten file. Skipped (77) when the dummy server cannot start.
-# Usage: two_monitors.sh <velmora binary>
+# Usage: two_monitors.sh <velmora binary> [artifact folder]
 set -euo pipefail
 VELMORA_BIN=$1
+artifacts=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 driver=$(ls /usr/lib/xorg/modules/drivers/dummy_drv.so 2>/dev/null || true)
@@ -122,6 +124,24 @@ open_show
 wait_place "$broadcast" full right
 wait_stored '"fullscreen":true.*"monitor":"DUMMY1"'
 
+# Full screen gave the keyboard back to the panel; keys pressed on the
+# broadcast reach the panel, once (W twice would show the waiting screen
+# again).
+panel=$(windows '^Zumbalo — Panel de control$' --onlyvisible)
+deadline=$((SECONDS + 10))
+until [ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the panel did not get the focus back (active: $(xdotool getactivewindow 2>/dev/null))"
+  sleep 0.2
+done
+wait_log 'zbl-panel game waiting true phase SETUP'
+timeout 3 xdotool windowactivate --sync "$broadcast" >/dev/null 2>&1 || true
+[ "$(xdotool getactivewindow 2>/dev/null)" = "$broadcast" ] || fail "cannot give the broadcast the keyboard"
+xdotool key --clearmodifiers w
+wait_log 'zbl-panel game waiting false phase SETUP'
+sleep 1
+[ "$(grep -c '^velmora-test: zbl-panel game waiting' "$log")" = 2 ] ||
+  fail "a key on the broadcast acted other than once: $(grep 'zbl-panel game' "$log" | tr '\n' ' ')"
+
 # Closed by accident (Alt+F4), opened again from the panel: the same place.
 timeout 3 xdotool windowactivate --sync "$broadcast" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers alt+F4
@@ -141,12 +161,14 @@ loads=$(grep -c '^velmora-test: zbl-broadcast loaded' "$log")
 unplug
 wait_place "$broadcast" windowed left
 wait_log 'zbl-panel placement .*"away":true'
+[ -z "$artifacts" ] || { mkdir -p "$artifacts"; sleep 1; import -window root "$artifacts/two-monitors-unplugged.png"; }
 plug
 wait_place "$broadcast" full right
 sleep 1
 wait_stored '"fullscreen":true.*"monitor":"DUMMY1"'
 [ "$(grep -c '^velmora-test: zbl-broadcast loaded' "$log")" = "$loads" ] ||
   fail "the broadcast page loaded again across the unplug"
+[ -z "$artifacts" ] || import -window root "$artifacts/two-monitors.png"
 
 # The next start: the same place.
 kill_launcher
