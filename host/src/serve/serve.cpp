@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,8 +55,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 // Connections still sending their headers; past this the longest waiting
-// goes first.
-constexpr std::size_t kMaxWaiting = 512;
+// goes first. Above the listen queue's size, so that a burst the queue took
+// is not dropped once accepted.
+constexpr std::size_t kMaxWaiting = 4096;
 constexpr std::size_t kRequestsPerConnection = 100;
 
 void close_connection(int fd) {
@@ -577,6 +579,14 @@ int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out,
   sigemptyset(&forward.sa_mask);
   sigaction(SIGINT, &forward, nullptr);
   sigaction(SIGTERM, &forward, nullptr);
+
+  // Every connection the queue holds becomes a descriptor once accepted:
+  // take the most the system lets this process have.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   Server server(store, {}, sounds);
   const int bound = server.bind(port);
