@@ -56,6 +56,13 @@ export const host = {
     } catch (e) { /* the window stays as it is */ }
   },
 
+  // "Enviar al proyector": the host sends the broadcast full screen to the
+  // monitor that is not the panel's; rejects with the text to show.
+  async broadcastToProjector() {
+    const b = bridge();
+    if (b) await b.invoke('broadcast_to_projector', { id: 'zbl' });
+  },
+
   // Calls fn(where) each time the host says where a window is (its monitor,
   // full screen or not); in a plain browser it never happens.
   onPlacement(fn) {

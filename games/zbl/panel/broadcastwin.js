@@ -84,4 +84,6 @@ export function showScreen(doc, where) {
   box.textContent = text;
   box.hidden = text === '';
   box.classList.toggle('away', isRecord(where) && where.away === true);
+  const send = doc.getElementById('btnProjector');
+  if (send) send.hidden = !(isRecord(where) && where.offer === true);
 }

@@ -321,6 +321,9 @@ export function startPanel(win, doc, store, parts = {}) {
     openBroadcast() {
       host.openBroadcast().then((w) => { if (w) link.setPeer(w); }, (err) => ui.toast(errorText(err)));
     },
+    sendToProjector() {
+      host.broadcastToProjector().catch((err) => ui.toast(errorText(err)));
+    },
     // `tab`: 'fm' opens it on the Fast Money questions
     openEditor(tab) {
       if (dialogs.editor) dialogs.editor.open(tab);

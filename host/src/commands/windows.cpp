@@ -58,12 +58,27 @@ Outcome open_broadcast(const Call& call) {
   return open_window(call, &Windows::broadcast_window);
 }
 
+// "Enviar al proyector": the game's broadcast, where there is one, full
+// screen on the monitor that is not the panel's.
+Outcome broadcast_to_projector(const Call& call) {
+  const auto& windows = call.services.windows;
+  const auto game = windows.find_game(call.text("id"));
+  if (!game || !game->available) {
+    return Outcome::failure(std::string(kUnknownGame));
+  }
+  const std::string label = windows.broadcast_window(*game).label;
+  auto& shell = call.services.shell;
+  on_window(shell, [&shell, &label] { shell.to_other_monitor(label); });
+  return Outcome::success();
+}
+
 constexpr std::array kIdParams = {Param{"id", 64}};
 
 const std::array kCommands = {
     Command{"finish_splash", Run::kTask, {}, finish_splash},
     Command{"open_game", Run::kTask, kIdParams, open_game},
     Command{"open_broadcast", Run::kTask, kIdParams, open_broadcast},
+    Command{"broadcast_to_projector", Run::kTask, kIdParams, broadcast_to_projector},
 };
 
 }  // namespace

@@ -76,6 +76,10 @@ class Shell {
   virtual void close(std::string_view label) = 0;
   virtual void set_fullscreen(std::string_view label, bool on) = 0;
   virtual bool is_fullscreen(std::string_view label) const = 0;
+  // Sends a window that has a companion full screen to the largest monitor
+  // other than its companion's (the projector); nothing with one monitor
+  // or on a window system that cannot tell monitors apart.
+  virtual void to_other_monitor(std::string_view label) { (void)label; }
 
   // Where pages' bridge messages go; set before the first window.
   virtual void on_message(std::function<void(PageMessage)> handler) = 0;

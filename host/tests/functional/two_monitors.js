@@ -28,8 +28,17 @@
         log('open-error ' + error);
       });
     };
+    // Offered the projector, the operator takes it.
+    let sent = false;
     bridge.listen('window-placement', function (where) {
       log('placement ' + JSON.stringify(where));
+      if (!where.offer || sent) return;
+      sent = true;
+      setTimeout(function () {
+        const button = document.getElementById('btnProjector');
+        log('send-to-projector shown ' + !button.hidden);
+        button.click();
+      }, 300);
     });
     // The game as the panel has it, each time it changes.
     let last = '';

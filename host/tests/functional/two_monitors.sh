@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The broadcast on a second monitor, on an X server of its own (Xorg with
 # the dummy video driver: one 3840x1080 screen, outputs plugged and
-# unplugged with xrandr): full screen on the other monitor at the first open,
-# in the same place after a close and at the next start, windowed on the
-# panel's monitor while that one is unplugged (its page untouched), back
-# full screen when it returns; the panel gets the keyboard back after full
-# screen and keys pressed on the broadcast change the game once; a stored placement that is garbage, names a
-# vanished monitor or lies off every screen gives a visible window and a
-# rewritten file. Skipped (77) when the dummy server cannot start.
+# unplugged with xrandr): full screen on the other monitor at the first
+# open, in the same place after a close and at the next start, windowed on
+# the panel's monitor while that one is unplugged (its page untouched),
+# back full screen when it returns; the panel gets the keyboard back after
+# full screen, and keys pressed on the broadcast change the game once; a
+# stored placement that is garbage, names a vanished monitor or lies off
+# every screen gives a visible window and a rewritten file; a monitor
+# plugged in while the broadcast is windowed on the panel's is offered and
+# taken. Skipped (77) when the dummy server cannot start.
 # Usage: two_monitors.sh <velmora binary> [artifact folder]
 set -euo pipefail
 VELMORA_BIN=$1
@@ -192,4 +194,16 @@ for row in "${cases[@]}"; do
     fail "$name: broadcast at $x,$y"
   kill_launcher
 done
+# Opened with one monitor: windowed beside the panel. A monitor plugged in
+# then is offered ("Enviar al proyector"), and taken: full screen there.
+unplug
+rm -f "$stored"
+open_show
+wait_place "$broadcast" windowed left
+plug
+wait_log 'zbl-panel send-to-projector shown true'
+wait_place "$broadcast" full right
+wait_stored '"fullscreen":true.*"monitor":"DUMMY1"'
+kill_launcher
+
 echo "ok: placed, remembered, followed the monitor and mended bad placements"

@@ -93,6 +93,12 @@ class FakeShell : public shell::Shell {
       w->fullscreen = on;
     }
   }
+  void to_other_monitor(std::string_view label) override {
+    if (windows.contains(label)) {
+      sent_to_other_monitor.emplace_back(label);
+    }
+  }
+  std::vector<std::string> sent_to_other_monitor;
   bool is_fullscreen(std::string_view label) const override {
     const auto it = windows.find(label);
     return it != windows.end() && it->second.fullscreen;

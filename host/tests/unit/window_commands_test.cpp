@@ -104,6 +104,17 @@ TEST_F(WindowCommands, OpenBroadcastMakesTheAudienceWindowOnce) {
   EXPECT_EQ(shell.windows.at("zbl-broadcast").focuses, 1);
 }
 
+TEST_F(WindowCommands, BroadcastToProjectorMovesOnlyAnOpenBroadcast) {
+  ASSERT_TRUE(ok_with(shell.invoke("main", "broadcast_to_projector", {{"id", "zbl"}}), nullptr));
+  EXPECT_TRUE(shell.sent_to_other_monitor.empty());
+  ASSERT_TRUE(ok_with(shell.invoke("zbl-panel", "open_broadcast", {{"id", "zbl"}}), nullptr));
+  ASSERT_TRUE(
+      ok_with(shell.invoke("zbl-panel", "broadcast_to_projector", {{"id", "zbl"}}), nullptr));
+  EXPECT_EQ(shell.sent_to_other_monitor, std::vector<std::string>{"zbl-broadcast"});
+  EXPECT_EQ(error_of(shell.invoke("zbl-panel", "broadcast_to_projector", {{"id", "blr"}})),
+            "Juego desconocido");
+}
+
 TEST_F(WindowCommands, GamesThatCannotBeOpenedTouchNoWindow) {
   const struct {
     std::string id;

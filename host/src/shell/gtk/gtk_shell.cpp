@@ -747,6 +747,12 @@ void GtkShell::set_fullscreen(std::string_view label, bool on) {
   }
 }
 
+void GtkShell::to_other_monitor(std::string_view label) {
+  if (auto* w = impl_->find(label)) {
+    send_to_other_monitor(GTK_WINDOW(w->widget));
+  }
+}
+
 bool GtkShell::is_fullscreen(std::string_view label) const {
   const auto* w = impl_->find(label);
   return w != nullptr && w->fullscreen;

@@ -44,6 +44,7 @@ class GtkShell : public Shell {
   void close(std::string_view label) override;
   void set_fullscreen(std::string_view label, bool on) override;
   bool is_fullscreen(std::string_view label) const override;
+  void to_other_monitor(std::string_view label) override;
   void on_message(std::function<void(PageMessage)> handler) override;
   void run() override;
   void post(std::function<void()> task) override;

@@ -253,10 +253,27 @@ struct Keeper {
       const auto choice =
           choose_placement(monitors, panel, companion_frame(), wanted, default_size, min_size);
       apply(choice.placement, true);
-    } else if (away) {
-      // Another monitor than the one it had: the operator decides.
-      offer = monitors.size() > 1;
+    } else {
+      // A monitor other than the one it had, or a first one besides the
+      // panel's: the operator decides ("Enviar al proyector").
+      offer = monitors.size() > 1 && (away || own == panel);
     }
+    tell();
+  }
+
+  void to_other_monitor() {
+    const auto monitors = read_monitors(display);
+    const std::size_t panel = companion_monitor(monitors);
+    if (monitors.size() < 2) {
+      return;
+    }
+    const auto choice =
+        choose_placement(monitors, panel, companion_frame(), std::nullopt, default_size, min_size);
+    away = false;
+    offer = false;
+    wanted = choice.placement;
+    store();
+    apply(choice.placement, true);
     tell();
   }
 };
@@ -349,6 +366,12 @@ void keep_placement(GtkWindow* window, const WindowDef& def, std::function<GtkWi
   g_object_set_data_full(G_OBJECT(window), kKeeperKey, keeper.release(), [](gpointer data) {
     std::default_delete<Keeper>{}(static_cast<Keeper*>(data));
   });
+}
+
+void send_to_other_monitor(GtkWindow* window) {
+  if (auto* keeper = static_cast<Keeper*>(g_object_get_data(G_OBJECT(window), kKeeperKey))) {
+    keeper->to_other_monitor();
+  }
 }
 
 }  // namespace velmora::shell::gtk

@@ -18,4 +18,9 @@ namespace velmora::shell::gtk {
 void keep_placement(GtkWindow* window, const WindowDef& def, std::function<GtkWindow*()> companion,
                     std::function<void(const nlohmann::json&)> report);
 
+// Sends such a window full screen to the largest monitor other than its
+// companion's, as the operator asked ("Enviar al proyector"); nothing when
+// there is none or the window keeps no placement.
+void send_to_other_monitor(GtkWindow* window);
+
 }  // namespace velmora::shell::gtk
