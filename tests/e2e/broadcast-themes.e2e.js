@@ -173,14 +173,36 @@ test.describe('visual themes', () => {
           return (a.animationName || a.transitionProperty) + ':' + [...props].join(',');
         }));
         expect(list.filter((a) => !/:((transform|opacity),?)+$/.test(a)), id + ' ' + name).toEqual([]);
-        // garlands and icons step on the stage's grid; only the particle
-        // layers and floors glide, by transform, six steps a second in a browser
-        const glides = ['th-drift:transform', 'retro-grid:transform', 'halloween-fog:transform'];
-        expect(list.filter((a) => /^(th|hw|mx|retro|icon|halloween)-/.test(a) && !glides.includes(a)), id + ' ' + name).toEqual([]);
-        const easing = await bc.evaluate(() => document.getAnimations().filter((a) => /^(th-drift|retro-grid|halloween-fog)$/.test(a.animationName))
-          .map((a) => a.effect.getKeyframes()[0].easing).filter((e) => !/^steps\(\d+\)$/.test(e)));
-        expect(easing, id + ' ' + name).toEqual([]);
+        // in a browser the ornaments step on the stage's grid: none of them
+        // runs every frame (the launcher's window lets particles glide, below)
+        expect(list.filter((a) => /^(th|hw|mx|retro|icon|halloween)-/.test(a)), id + ' ' + name).toEqual([]);
       }
+    }
+  });
+
+  test('in the launcher\'s window particles and floors glide by transform animations; garlands and icons still step', async ({ context }) => {
+    const { rig, bc } = await open(context);
+    // [theme, the animations that glide]
+    const cases = [['navidad', ['th-drift', 'th-drift']], ['babyshower', ['th-drift', 'th-drift']],
+      ['halloween', ['halloween-fog', 'th-drift', 'th-drift']], ['mexicana', ['th-drift', 'th-drift']], ['retro', ['retro-grid']],
+      ['clasico', []]];
+    for (const [id, want] of cases) {
+      await rig.start({ teams: TEAMS, theme: id }, ROUND);
+      // (as the launcher draws the stage: see start.js)
+      const got = await bc.evaluate(() => {
+        document.getElementById('viewport').classList.remove('one-scenery');
+        return document.getAnimations().filter((a) => a.playState === 'running' && a.effect.target.closest('#scenery'))
+          .map((a) => {
+            const props = new Set();
+            a.effect.getKeyframes().forEach((k) => Object.keys(k).forEach((p) => {
+              if (!['offset', 'computedOffset', 'easing', 'composite'].includes(p)) props.add(p);
+            }));
+            return [a.animationName, [...props].join(','), a.effect.getKeyframes()[0].easing];
+          });
+      });
+      expect(got.map((g) => g[0]).sort(), id).toEqual([...want].sort());
+      expect(got.every((g) => g[1] === 'transform' && g[2] === 'linear'), id).toBe(true);
+      await bc.evaluate(() => document.getElementById('viewport').classList.add('one-scenery'));
     }
   });
 

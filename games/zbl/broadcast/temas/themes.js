@@ -5,12 +5,14 @@
 //
 // Swaying and flickering move on the broadcast's grid of 1/6 s: an ornament
 // whose style gives it a flicker (--blink, seconds; --blink-at, seconds
-// ahead) gets --b (0 → 1 → 0, eased) six times a second; the stylesheet
-// turns it into transform and opacity.
+// ahead) gets --b (0 → 1 → 0, eased) six times a second, and one given a
+// cycle (--cycle, seconds: the particles and floors in a browser, where
+// they do not glide) its phase --p (0 → 1, linear); the stylesheet turns
+// them into transform and opacity.
 import { theme } from '../../banks/themes.js';
 
 const TICK_MS = 1000 / 6;
-const SELECTOR = '.th-snow, .th-lights, .th-icon';
+const SELECTOR = '.th-snow, .th-lights, .th-icon, #floor';
 
 let movers = [];
 let shownTheme = null;
@@ -22,10 +24,11 @@ function collect() {
   movers = [];
   document.querySelectorAll(SELECTOR).forEach((el) => {
     const cs = getComputedStyle(el);
+    const cycle = seconds(cs, '--cycle');
     const blink = seconds(cs, '--blink');
-    if (cs.display === 'none' || !(blink > 0)) return;
+    if (cs.display === 'none' || !(cycle > 0 || blink > 0)) return;
     const at = seconds(cs, '--blink-at') || 0;
-    movers.push({ el, blink, at, inWaiting: !!el.closest('#waiting'), b: '' });
+    movers.push({ el, cycle, blink, at, inWaiting: !!el.closest('#waiting'), p: '', b: '' });
   });
 }
 
@@ -42,7 +45,8 @@ function tick() {
   const waiting = !document.getElementById('waiting').classList.contains('off');
   for (const m of movers) {
     if (m.inWaiting ? !waiting : covered) continue;
-    set(m, '--b', 'b', 0.5 - 0.5 * Math.cos((2 * Math.PI * ((now + m.at) % m.blink)) / m.blink));
+    if (m.cycle > 0) set(m, '--p', 'p', (now % m.cycle) / m.cycle);
+    if (m.blink > 0) set(m, '--b', 'b', 0.5 - 0.5 * Math.cos((2 * Math.PI * ((now + m.at) % m.blink)) / m.blink));
   }
 }
 
