@@ -50,6 +50,7 @@ async function main() {
       const res = await route.fetch();
       await route.fulfill({ response: res, headers: { ...res.headers(), 'cross-origin-opener-policy': 'same-origin', 'cross-origin-embedder-policy': 'require-corp' } });
     });
+    await context.addInitScript(`window.__longestTask = ${longestTask.toString()};`);
     const unlocks = [];
     const after = [];
     let page = null;
@@ -59,14 +60,14 @@ async function main() {
       await page.goto(base + '/games/zbl/control.html');
       await page.waitForFunction(() => window.zblTest);
       await page.waitForTimeout(3000);
-      const r = await page.evaluate(async (src) => {
-        const longest = eval('(' + src + ')');
+      const r = await page.evaluate(async () => {
+        const longest = window.__longestTask;
         const S = window.zblTest.sound;
         const t0 = performance.now();
         S.unlock();
         const call = performance.now() - t0;
         return { call, after: await longest(1000), rate: S.context() && S.context().sampleRate };
-      }, longestTask.toString());
+      });
       unlocks.push(r.call);
       after.push(r.after);
       if (run === 0) console.log(`context rate ${r.rate} Hz`);
@@ -75,8 +76,8 @@ async function main() {
     console.log(`first unlock, ${RUNS} fresh panels: the call ${med(unlocks)} ms median, ${Math.max(...unlocks).toFixed(1)} ms worst;` +
       ` longest task in the second after it ${med(after)} ms median, ${Math.max(...after).toFixed(1)} ms worst`);
 
-    const p = await page.evaluate(async ({ rounds, src }) => {
-      const longest = eval('(' + src + ')');
+    const p = await page.evaluate(async ({ rounds }) => {
+      const longest = window.__longestTask;
       const S = window.zblTest.sound;
       for (let i = 0; i < 50 && !S.unlocked(); i++) await new Promise((r) => setTimeout(r, 20));
       const cues = Object.keys(S.kit.SFX);
@@ -107,7 +108,7 @@ async function main() {
         passes[cue] = runs.sort((a, b) => a - b)[1];
       }
       return { times, byCue, passes, running: S.unlocked() };
-    }, { rounds: ROUNDS, src: longestTask.toString() });
+    }, { rounds: ROUNDS });
     const heavy = Object.entries(p.byCue).map(([c, t]) => [c, percentile(t, 95)]).sort((a, b) => b[1] - a[1]).slice(0, 5);
     console.log(`play on the live context (${p.running ? 'running' : 'NOT running'}), ${p.times.length} calls over all cues:` +
       ` p50 ${percentile(p.times, 50).toFixed(2)} ms, p95 ${percentile(p.times, 95).toFixed(2)} ms, max ${Math.max(...p.times).toFixed(2)} ms`);

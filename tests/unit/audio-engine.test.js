@@ -321,7 +321,10 @@ test('stopEffects fades the old effects bus, drops it after 400 ms and plays on 
   S.play('strike');
   const v = voices(ctx, from);
   assert.ok(v.length && v.every((x) => x.at === 1.31));
-  assert.ok(fresh.in.ins.length === v.length && old.in.ins.length > 0);
+  // (through the strike's level trim)
+  const reaches = (n, target) => n === target || n.outs.some((o) => reaches(o, target));
+  const made = sources(ctx, from);
+  assert.ok(made.every((n) => reaches(n, fresh.in) && !reaches(n, old.in)) && old.in.ins.length > 0);
 
   assert.equal(timers.pending(), pending + 1);
   timers.run(399);

@@ -158,3 +158,38 @@ test('every note and filter starts at its own frequency, in every cue and track 
   }
   assert.deepEqual(off.slice(0, 5), [], `${off.length} parameters start at their default`);
 });
+
+test('level trims: a kit track rises to its trim, a trimmed cue plays through a gain pair into the effects bus', () => {
+  const dbGain = (db) => Math.pow(10, db / 20);
+  const { SOUND_TRIM } = require('../../games/zbl/audio/sfx.js');
+  // [theme, cue] with the trim they take; the default table for shared cues
+  const cases = [['mexicana', 'repetida'], ['babyshower', 'revelar'], ['clasico', 'strike'], ['halloween', 'strike'], ['retro', 'drTick']];
+  for (const [theme, cue] of cases) {
+    const { ctx, S } = engine();
+    S.setTheme(theme);
+    const own = theme !== 'clasico' && SOUND_THEMES[theme](S.kit).trim.sfx[cue];
+    const db = own !== undefined && own !== false ? own : SOUND_TRIM[cue];
+    assert.ok(db, `${theme}/${cue} has a trim`);
+    const from = ctx.nodes.length;
+    S.play(cue);
+    const stage = ctx.nodes.slice(from, from + 2);
+    assert.deepEqual(stage.map((n) => [n.kind, round(n.gain.value)]), [['gain', round(dbGain(db))], ['gain', round(dbGain(db))]], `${theme}/${cue}`);
+    const src = voices(ctx, from);
+    assert.ok(src.length > 0 && stage[0].ins.length + stage[1].ins.length >= src.length, `${theme}/${cue}: the voices go through it`);
+  }
+  // tracks: the fade rises to the kit's trim of the track; the default to 1
+  const timers = fakeTimers();
+  const ctx = new FakeAudioContext({ sampleRate: SR, state: 'running' });
+  const S = createSound({ context: ctx, storage: null, timer: timers.timer, random: prng(1).next, now: () => 0 });
+  S.unlock();
+  for (const theme of ['clasico', 'halloween', 'mexicana']) {
+    S.setTheme(theme);
+    S.cue(theme === 'clasico' ? 'fondo' : theme === 'halloween' ? 'espera' : 'tema');
+    const from = ctx.nodes.length;
+    timers.run(0);
+    const fade = ctx.nodes.slice(from).find((n) => n.kind === 'gain' && n.gain.events[1] && n.gain.events[1].op === 'lin');
+    const cue = S.playing().cue;
+    const want = theme === 'clasico' ? 1 : dbGain(SOUND_THEMES[theme](S.kit).trim.tracks[cue]);
+    assert.equal(round(fade.gain.events[1].v), round(want), `${theme} ${cue}`);
+  }
+});

@@ -56,10 +56,11 @@ function musicBus(ctx) {
   return { in: input, rev: conv.ins[0] };
 }
 
-// Fade pairs in order of creation: the gains whose level rises to 1.
+// Fade pairs in order of creation: the gains whose level rises from the
+// floor over 1.2 s (to 1, or to the kit's trim of the track).
 function fadePairs(ctx) {
   const gains = ctx.nodes.filter((n) => n.kind === 'gain' && n.gain.events.length > 1 && n.gain.events[0].op === 'set' &&
-    n.gain.events[1].op === 'lin' && n.gain.events[1].v === 1);
+    n.gain.events[0].v === 0.0001 && n.gain.events[1].op === 'lin' && round(n.gain.events[1].t - n.gain.events[0].t) === 1.2);
   const pairs = [];
   for (let i = 0; i + 1 < gains.length; i += 2) pairs.push(gains.slice(i, i + 2));
   return pairs;

@@ -27,7 +27,7 @@
 //                   performance.now without `context`; with one, and no
 //                   perf, every voice is made at once)
 import { KEYS } from '../banks/settings.js';
-import { SOUND_ALIAS, SOUND_DUCK, soundEffects } from './sfx.js';
+import { SOUND_ALIAS, SOUND_DUCK, SOUND_TRIM, soundEffects } from './sfx.js';
 import { SOUND_FILE_IDS, SOUND_MAX_UPLOAD } from './sources.js';
 import { soundBuffers } from './buffers.js';
 import { soundFiles } from './files.js';
@@ -75,6 +75,7 @@ const own = (o, k) => o !== null && typeof o === 'object' && Object.prototype.ha
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const num = (v, d) => (typeof v === 'number' && Number.isFinite(v) ? v : d);
 const clamp01 = (v) => Math.min(1, Math.max(0, v));
+const fromDb = (db) => Math.pow(10, db / 20);
 
 const M = (m) => 440 * Math.pow(2, (m - 69) / 12);
 
@@ -307,6 +308,9 @@ export function createSound(opts) {
     limiter.curve = soundBuffers.limiterCurve();
     comp.connect(limiter);
     limiter.connect(c.destination);
+    // what leaves the engine, for the panel's level meter
+    const meter = typeof c.createAnalyser === 'function' ? c.createAnalyser() : null;
+    if (meter) limiter.connect(meter);
     const master = c.createGain();
     master.gain.value = options.volume;
     master.connect(comp);
@@ -315,6 +319,7 @@ export function createSound(opts) {
     duck.connect(master);
     const mix = { comp, limiter, master, duck };
     g = mix;
+    mix.meter = meter;
     mix.music = makeBus(MUSIC_LEVEL, duck, 60); // the effects' reverb first
     mix.sfx = makeBus(SFX_LEVEL, master);
     mix.noise = makeBuffer(take('noise') || soundBuffers.whiteNoise(c.sampleRate, random, 3));
@@ -520,6 +525,26 @@ export function createSound(opts) {
     return typeof fn === 'function' && !broken.has(theme + '/' + cue) ? fn : null;
   }
 
+  // A level trim in dB: a kit's for its own cues and tracks, the default
+  // table's for the default cues.
+  function trimOf(id, kind, cue) {
+    const k = id && own(kits, id) ? kits[id] : null;
+    const table = k ? (isRecord(k.trim) && isRecord(k.trim[kind]) ? k.trim[kind] : {}) : kind === 'sfx' ? SOUND_TRIM : {};
+    return own(table, cue) ? num(table[cue], 0) : 0;
+  }
+
+  // The output a cue plays into: the effects bus, through a pair of gains
+  // when the cue has a trim.
+  function trimmed(io, db) {
+    if (!db) return io;
+    const pair = [ctx.createGain(), ctx.createGain()];
+    pair.forEach((n, i) => {
+      n.gain.value = fromDb(db);
+      n.connect(i ? io.rev : io.in);
+    });
+    return Object.freeze({ in: pair[0], rev: pair[1] });
+  }
+
   function kitTrack(cue) {
     const k = own(kits, theme) ? kits[theme] : null;
     const def = k && own(k.tracks, cue) ? k.tracks[cue] : null;
@@ -576,10 +601,12 @@ export function createSound(opts) {
     const useKit = !!mine && !broken.has(part);
     const t = ctx.currentTime;
     const fade = [ctx.createGain(), ctx.createGain()];
+    // the kit's level trim for this track rides on the fade
+    const level = useKit ? fromDb(trimOf(theme, 'tracks', cue)) : 1;
     for (const f of fade) {
       f.gain.value = FLOOR;
       f.gain.setValueAtTime(FLOOR, t);
-      f.gain.linearRampToValueAtTime(1, t + FADE);
+      f.gain.linearRampToValueAtTime(level, t + FADE);
     }
     fade[0].connect(g.music.io.in);
     fade[1].connect(g.music.io.rev);
@@ -588,7 +615,7 @@ export function createSound(opts) {
       def: { ...(useKit ? mine : kit.TRACKS[cue]) },
       bells: !mine && jingleFlag && cue !== 'suspenso',
       io: Object.freeze({ in: fade[0], rev: fade[1] }),
-      fade, start: t, next: t + FIRST_STEP, index: 0, fadeLen: FADE, stopped: false, queue: [],
+      fade, level, start: t, next: t + FIRST_STEP, index: 0, fadeLen: FADE, stopped: false, queue: [],
     };
     schedule(track);
     return track;
@@ -678,7 +705,7 @@ export function createSound(opts) {
     }
     makeVoices(track, true); // what was called still sounds, through the fade
     const t = ctx.currentTime;
-    const level = Math.max(FLOOR, Math.min(1, (t - track.start) / track.fadeLen));
+    const level = Math.max(FLOOR, Math.min(1, (t - track.start) / track.fadeLen) * track.level);
     for (const f of track.fade) {
       f.gain.cancelScheduledValues(t);
       f.gain.setValueAtTime(level, t);
@@ -793,14 +820,14 @@ export function createSound(opts) {
     try {
       if (recipe) {
         try {
-          recipe(g.sfx.io, t, arg);
+          recipe(trimmed(g.sfx.io, trimOf(theme, 'sfx', cue)), t, arg);
           return;
         } catch (e) {
           failed(theme + '/' + cue, e);
         }
       }
       try {
-        SFX[cue](g.sfx.io, t, arg);
+        SFX[cue](trimmed(g.sfx.io, trimOf(null, 'sfx', cue)), t, arg);
       } catch (e) {
         // what cannot play stays silent
       }
@@ -990,5 +1017,7 @@ export function createSound(opts) {
     playing: () => (current ? { cue: current.cue, key: current.key, preview: !!current.preview } : null),
     // the context in use once unlocked (tests and benchmarks render from it)
     context: () => ctx,
+    // an analyser of the engine's output once unlocked, or null
+    meter: () => (g && g.meter ? g.meter : null),
   });
 }

@@ -11,6 +11,12 @@ export const SOUND_DUCK = Object.freeze({
   drJugador2: duck(0.4, 1.2),
 });
 
+// Level trims (dB) of the default cues, so that each sits in the loudness
+// band of its role; the recipes stay as they are.
+export const SOUND_TRIM = Object.freeze({ revelar: 2, revelarTarde: -0.5, strike: -2.5, cara: -1.5, repetida: 8,
+  especificar: 8, control: 2, robo: -6, ganador: 1, empate: -4.5, esperaOff: 1.5, drInicio: -0.5, drFin: -1,
+  drTexto: 2, drPierde: 1.5, drJugador2: 3, drTick: 8, drTickHi: 3.5 });
+
 // A cue that sounds as another one while it has no sound of its own.
 export const SOUND_ALIAS = Object.freeze({ especificar: 'repetida' });
 

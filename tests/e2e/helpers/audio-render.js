@@ -224,4 +224,19 @@ const BPM = {
 const KIT_CUES = ['revelar', 'puntos', 'revelarTarde', 'repetida', 'ronda', 'control', 'ganaRonda', 'ganador', 'tablero',
   'esperaOn', 'esperaOff', 'nuevaPregunta', 'drEntra', 'drListo', 'drTexto', 'drGana', 'drPierde', 'drJugador2'];
 
-module.exports = { musicProbe, stepFit, longestQuiet, wav, toneWav, THEMES, TRACKS, BPM, KIT_CUES };
+// Every effect cue's role, and each role's band of integrated loudness
+// (LUFS, the cue alone through the whole mixer at the default volume); the
+// clock ticks are held to their margin over the music instead.
+const ROLE = {
+  fanfare: ['ronda', 'robo', 'ganaRonda', 'ganador', 'empate', 'drEntra', 'drGana', 'drPierde'],
+  stinger: ['revelar', 'strike', 'cara', 'repetida', 'especificar', 'tiempo', 'control', 'esperaOff', 'drListo', 'drFin',
+    'drCero', 'drJugador2'],
+  effect: ['puntos', 'revelarTarde', 'tablero', 'esperaOn', 'nuevaPregunta', 'drInicio', 'drTexto'],
+  clock: ['drTick', 'drTickHi'],
+};
+const BAND = { fanfare: [-17, -13], stinger: [-18, -11], effect: [-34, -26] };
+const roleOf = (cue) => Object.keys(ROLE).find((r) => ROLE[r].includes(cue));
+// how far (LU) a theme's version of a track may be from the classic's
+const TRACK_SPREAD = 2;
+
+module.exports = { musicProbe, stepFit, longestQuiet, wav, toneWav, THEMES, TRACKS, BPM, KIT_CUES, ROLE, BAND, roleOf, TRACK_SPREAD };

@@ -299,6 +299,14 @@ export function babyshower(kit) {
     },
   };
 
-  return { sfx, tracks };
+  // Level trims (dB): each cue in its role's loudness band, each track as
+  // loud as the classic one.
+  const trim = {
+    sfx: { revelar: 7.5, revelarTarde: 4.5, repetida: 10, ronda: 3, control: 3, ganaRonda: 8, ganador: 6,
+      esperaOn: -2, esperaOff: 2.5, drEntra: 1, drListo: 0.5, drTexto: 0.5, drGana: 5, drPierde: 2, drJugador2: 3 },
+    tracks: { tema: 5, espera: 10, fondo: 6, suspenso: 2.5 },
+  };
+
+  return { sfx, tracks, trim };
 }
 

@@ -332,6 +332,14 @@ export function halloween(kit) {
     },
   };
 
-  return { sfx, tracks };
+  // Level trims (dB): each cue in its role's loudness band, each track as
+  // loud as the classic one.
+  const trim = {
+    sfx: { revelar: 3, repetida: 4.5, ronda: 2, control: 3.5, ganaRonda: 1.5, esperaOff: 6.5, drEntra: 0.5,
+      drListo: 2.5, drPierde: 1.5, drJugador2: 5.5 },
+    tracks: { tema: -2.5, espera: -1, fondo: -5.5, suspenso: -3, victoria: -0.5 },
+  };
+
+  return { sfx, tracks, trim };
 }
 

@@ -317,7 +317,16 @@ export function mexicana(kit) {
     },
   };
 
-  return { sfx, tracks };
+  // Level trims (dB): each cue in its role's loudness band, each track as
+  // loud as the classic one.
+  const trim = {
+    sfx: { revelar: 4.5, revelarTarde: 3.5, repetida: 20.5, ronda: 5, control: 8.5, ganaRonda: 6.5, ganador: 6.5,
+      esperaOn: 2, esperaOff: 9.5, drEntra: 5.5, drListo: 8.5, drTexto: 2.5, drGana: 4, drPierde: 7,
+      drJugador2: 8.5 },
+    tracks: { tema: 8, espera: 10, fondo: -1.5, suspenso: 5.5, victoria: 11 },
+  };
+
+  return { sfx, tracks, trim };
 }
 
 mexicana.thirdBelow = thirdBelow;

@@ -310,6 +310,14 @@ export function navidad(kit) {
     },
   };
 
-  return { sfx, tracks };
+  // Level trims (dB): each cue in its role's loudness band, each track as
+  // loud as the classic one.
+  const trim = {
+    sfx: { revelar: 1, repetida: 3.5, control: 3, ganaRonda: 1.5, ganador: 0.5, tablero: -3, esperaOff: 3.5,
+      drListo: 0.5, drGana: 1.5, drPierde: 1.5, drJugador2: 4 },
+    tracks: { espera: 8.5, fondo: 2, suspenso: -1.5, victoria: 3 },
+  };
+
+  return { sfx, tracks, trim };
 }
 

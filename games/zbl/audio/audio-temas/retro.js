@@ -296,6 +296,15 @@ export function retro(kit) {
     },
   };
 
-  return { sfx, tracks };
+  // Level trims (dB): each cue in its role's loudness band, each track as
+  // loud as the classic one.
+  const trim = {
+    sfx: { revelar: 4, puntos: 2, revelarTarde: 3.5, repetida: 12, ronda: 3.5, control: 4, ganaRonda: 4, ganador: 1,
+      esperaOn: 1, esperaOff: 3, nuevaPregunta: 3.5, drEntra: 1.5, drListo: 4.5, drGana: 0.5, drPierde: 5,
+      drJugador2: 4 },
+    tracks: { tema: 1, espera: 1.5, fondo: 8, suspenso: -2 },
+  };
+
+  return { sfx, tracks, trim };
 }
 
