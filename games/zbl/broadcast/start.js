@@ -7,6 +7,7 @@ import { createLink } from './link.js';
 import { host } from '../host.js';
 import { mainBoard } from './mainboard.js';
 import { startViewport } from './viewport.js';
+import { testCard } from './testcard.js';
 
 const PING_MS = 2000;
 
@@ -14,6 +15,7 @@ function onMessage(msg) {
   if (msg.type === 'update') update(msg.payload);
   // A change of the show's branding reaches the layers as an effect of its own.
   else if (msg.type === 'brand') effect({ type: 'brand' });
+  else if (msg.type === 'testcard') testCard(!!msg.payload && msg.payload.on === true);
 }
 
 // The operator's keys belong to the panel: pressed here, they go to it over

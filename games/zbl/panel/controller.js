@@ -11,6 +11,7 @@ import { createPanelCore, localStateStore } from './core.js';
 import { createPanelUi } from './ui.js';
 import { createPanelView } from './view.js';
 import { createScoreFix } from './scorefix.js';
+import { createSignalCheck } from './signalcheck.js';
 import { cueSchedule } from './cues.js';
 import { host } from '../host.js';
 import { mainAction, questionAt, teamName } from '../rules/game.js';
@@ -155,12 +156,14 @@ export function startPanel(win, doc, store, parts = {}) {
   });
 
   // --- the core, the link and the panel interface ------------------------
+  let check = null; // the screen-and-sound check, made with the parts below
   function onMessage(msg) {
     if (msg.type === 'key') {
       replayKey(win, doc, msg.payload);
       return;
     }
     if (msg.type !== 'hello' && msg.type !== 'ping') return;
+    if (msg.type === 'hello' && check) check.hello();
     if (msg.type === 'hello' || !greeted) {
       greeted = true;
       core.push(null, true);
@@ -321,6 +324,9 @@ export function startPanel(win, doc, store, parts = {}) {
     openBroadcast() {
       host.openBroadcast().then((w) => { if (w) link.setPeer(w); }, (err) => ui.toast(errorText(err)));
     },
+    toggleSignalCheck() {
+      if (check) check.toggle();
+    },
     sendToProjector() {
       host.broadcastToProjector().catch((err) => ui.toast(errorText(err)));
     },
@@ -383,6 +389,8 @@ export function startPanel(win, doc, store, parts = {}) {
   win.addEventListener('pointerdown', unlockAudio, true);
   win.addEventListener('keydown', unlockAudio, true);
   watchKeyboard(win, doc);
+  // the card and the sound test travel apart from the game's state
+  check = createSignalCheck(doc, { Sound, send: (type, payload) => link.send(type, payload) });
   host.onPlacement((where) => {
     if (where && typeof where.label === 'string' && where.label.endsWith('-broadcast')) showScreen(doc, where);
   });

@@ -77,6 +77,8 @@ export const PANEL_CONTROLS = Object.freeze([
   { id: 'btnFixScore', run: (P) => P.fixScore(), enabled: (P) => P.state().mode === 'game' },
   { id: 'btnEditQ', run: (P) => P.openEditor() },
   { id: 'btnBroadcast', run: (P) => P.openBroadcast() },
+  // the broadcast's test card and a sound test; Esc or the button again ends it
+  { id: 'btnCheck', run: (P) => P.toggleSignalCheck() },
   // offered when a monitor came and it may be the projector
   { id: 'btnProjector', run: (P) => P.sendToProjector() },
   // the settings dialog and the personalization window; no key
