@@ -95,6 +95,8 @@ function build(doc) {
           m('b', { text: '▶' }),
           ' escuchas cómo suena ahora (la música suena 12 s). «Quitar» vuelve al sonido original.',
         ]),
+        // a file put in sonidos/clasico/ would be ignored without a word
+        m('p', { cls: 'note', text: 'Los archivos de la carpeta sonidos/ valen para todos los temas. El tema Clásico no tiene carpeta propia: usa los de esa carpeta común.' }),
         m('div', { id: 'sndList', cls: 'snd-list' }),
         m('input', { id: 'sndFile', type: 'file', accept: 'audio/*,.mp3,.wav,.ogg,.m4a', hidden: true }),
       ]),

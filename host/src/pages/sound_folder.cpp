@@ -254,6 +254,7 @@ std::string common_notes() {
   }
   text +=
       ".\n"
+      "El tema Clásico no tiene carpeta propia: usa los archivos de esta carpeta.\n"
       "\n"
       "El juego busca los archivos al abrir el panel de control (los de un tema,\n"
       "la primera vez que eliges ese tema). Un archivo que agregues después se\n"

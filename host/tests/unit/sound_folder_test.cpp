@@ -184,6 +184,10 @@ TEST_F(SoundFolderTest, PrepareWritesNotesOnceAndKeepsTheOperatorsFiles) {
     EXPECT_EQ(text, velmora::pages::theme_notes(theme)) << theme;
   }
   EXPECT_NE(velmora::pages::theme_notes("mexicana").find("Fiesta Mexicana"), std::string::npos);
+  // the classic theme has no folder of its own: the note says so
+  EXPECT_NE(
+      notes.find("El tema Clásico no tiene carpeta propia: usa los archivos de esta carpeta."),
+      std::string::npos);
 
   // A second start keeps what the operator wrote or added.
   write(fresh / "LEEME.txt", "mis notas");
