@@ -1,6 +1,8 @@
 // The game pages' one way to the host program. In the launcher the bridge
 // (window.velmora) does the work; in a plain browser each call falls back to
 // what the browser itself can do.
+import { HINT_ALLOW, HINT_DRAG, chooseScreen, popupFeatures } from './screens.js';
+
 const bridge = () => {
   const v = globalThis.velmora;
   return v && typeof v.invoke === 'function' ? v : null;
@@ -22,6 +24,21 @@ function hearRecoveries() {
 }
 hearRecoveries();
 
+// The screen for the broadcast where the browser already lets the page
+// place windows; asking for that now would outlast the click that opens it.
+async function projectorScreen() {
+  try {
+    if (typeof window.getScreenDetails !== 'function' || !navigator.permissions) return { screen: null, state: 'unsupported' };
+    const permission = await navigator.permissions.query({ name: 'window-management' });
+    if (permission.state !== 'granted') return { screen: null, state: permission.state };
+    const details = await window.getScreenDetails();
+    return { screen: chooseScreen(details.screens, details.currentScreen), state: 'granted' };
+  } catch (e) {
+    return { screen: null, state: 'unsupported' };
+  }
+}
+let placementHint = '';
+
 export const host = {
   get launcher() { return !!bridge(); },
 
@@ -34,11 +51,21 @@ export const host = {
       await b.invoke('open_broadcast', { id: 'zbl' });
       return null;
     }
+    const { screen, state } = await projectorScreen();
     let w;
-    try { w = window.open('broadcast.html', 'zbl_broadcast', 'width=1280,height=720'); } catch (e) { w = null; }
+    try { w = window.open('broadcast.html', 'zbl_broadcast', popupFeatures(screen)); } catch (e) { w = null; }
     if (!w) throw new Error('El navegador bloqueó la ventana: permite las ventanas emergentes');
+    // One screen: nothing to say. Otherwise, unless it went there: how.
+    const several = !window.screen || window.screen.isExtended !== false;
+    placementHint = screen || !several ? '' : state === 'prompt' ? HINT_ALLOW : HINT_DRAG;
+    // the browser asks the operator once; the next opening goes there
+    if (state === 'prompt' && several) window.getScreenDetails().catch(() => {});
     return w;
   },
+
+  // What the operator should do to put the broadcast on the projector after
+  // the last openBroadcast in a plain browser; empty when nothing.
+  placementHint: () => placementHint,
 
   // The page's own window in and out of full screen; a refusal leaves it as it is.
   async toggleFullscreen() {
@@ -69,6 +96,20 @@ export const host = {
     const b = bridge();
     if (typeof fn !== 'function' || !b || typeof b.listen !== 'function') return () => {};
     return b.listen('window-placement', fn) || (() => {});
+  },
+
+  // The host's own copy of the saved game (a file written through to the
+  // disk): `saveGame` hands it a save and its number (rejects with the text
+  // to show); `loadGame` resolves with { seq, json } or null. In a plain
+  // browser there is none: null, and saving does nothing.
+  get keepsSaves() { return !!bridge(); },
+  async saveGame(seq, json) {
+    const b = bridge();
+    if (b) await b.invoke('save_game', { seq: String(seq), state: json });
+  },
+  async loadGame() {
+    const b = bridge();
+    return b ? b.invoke('load_game', {}) : null;
   },
 
   // Calls fn(info) when this window's page has been loaded again after its

@@ -351,6 +351,55 @@ test.describe('Abrir broadcast', () => {
     await expect.poll(() => popup.evaluate(() => window.__direct)).toContain('update');
   });
 
+  // The browser's window placement, as the page sees it: two screens, the
+  // permission in the given state; window.open's features are recorded.
+  function screensAs({ permission, extended }) {
+    const screens = [
+      { left: 0, top: 0, width: 1920, height: 1080, availLeft: 0, availTop: 0, availWidth: 1920, availHeight: 1040 },
+      { left: 1920, top: 0, width: 1280, height: 720, availLeft: 1920, availTop: 0, availWidth: 1280, availHeight: 720 },
+      { left: -3840, top: 0, width: 3840, height: 2160, availLeft: -3840, availTop: 0, availWidth: 3840, availHeight: 2160 },
+    ];
+    window.__asked = 0;
+    window.__opened = [];
+    Object.defineProperty(window.screen, 'isExtended', { configurable: true, get: () => extended });
+    if (permission) {
+      window.getScreenDetails = async () => { window.__asked += 1; return { screens, currentScreen: screens[0] }; };
+      navigator.permissions.query = async () => ({ state: permission });
+    } else {
+      delete window.getScreenDetails;
+    }
+    const open = window.open.bind(window);
+    window.open = (url, name, features) => { window.__opened.push(features); return open(url, name, features); };
+  }
+
+  test('in a plain browser the broadcast opens on the largest other screen where the page may place windows, else a hint', async ({ page }) => {
+    const cases = [
+      { permission: 'granted', extended: true, features: 'left=-3840,top=0,width=3840,height=2160', hint: null, asked: 1 },
+      { permission: 'prompt', extended: true, features: 'width=1280,height=720', asked: 1,
+        hint: 'Para que el broadcast se abra solo en el proyector, permite que la página administre tus ventanas; esta vez, arrástralo allí (doble clic: pantalla completa)' },
+      { permission: 'denied', extended: true, features: 'width=1280,height=720', asked: 0,
+        hint: 'Arrastra el broadcast al proyector (doble clic: pantalla completa)' },
+      { permission: null, extended: undefined, features: 'width=1280,height=720', asked: 0,
+        hint: 'Arrastra el broadcast al proyector (doble clic: pantalla completa)' },
+      { permission: 'prompt', extended: false, features: 'width=1280,height=720', hint: null, asked: 0 },
+    ];
+    for (const c of cases) {
+      await test.step(JSON.stringify([c.permission, c.extended]), async () => {
+        const fresh = await page.context().newPage();
+        await fresh.addInitScript(screensAs, { permission: c.permission, extended: c.extended });
+        await openPanel(fresh);
+        const [popup] = await Promise.all([fresh.waitForEvent('popup'), fresh.click('#btnBroadcast')]);
+        expect(popup.url()).toMatch(/\/games\/zbl\/broadcast\.html$/);
+        expect(await fresh.evaluate(() => window.__opened)).toEqual([c.features]);
+        if (c.hint) await expectToast(fresh, c.hint);
+        else await expect(fresh.locator('#toast')).not.toHaveClass(/\bshow\b/);
+        expect(await fresh.evaluate(() => window.__asked)).toBe(c.asked);
+        await popup.close();
+        await fresh.close();
+      });
+    }
+  });
+
   test('a blocked window gives the notice and nothing else', async ({ page }) => {
     await openPanel(page, { blockPopups: true });
     const before = JSON.stringify(await state(page));
@@ -363,7 +412,9 @@ test.describe('Abrir broadcast', () => {
     await openPanel(page, { velmora: { fail: 'No se pudo abrir la ventana: sin pantalla' } });
     await page.click('#btnBroadcast');
     await expectToast(page, 'No se pudo abrir la ventana: sin pantalla');
-    expect(await page.evaluate(() => window.__invoked)).toEqual([{ name: 'open_broadcast', args: { id: 'zbl' } }]);
+    // besides the host's copy of the save, the one call is the broadcast's
+    const calls = (await page.evaluate(() => window.__invoked)).filter((c) => c.name !== 'load_game' && c.name !== 'save_game');
+    expect(calls).toEqual([{ name: 'open_broadcast', args: { id: 'zbl' } }]);
   });
 });
 

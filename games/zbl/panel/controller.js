@@ -322,7 +322,10 @@ export function startPanel(win, doc, store, parts = {}) {
       });
     },
     openBroadcast() {
-      host.openBroadcast().then((w) => { if (w) link.setPeer(w); }, (err) => ui.toast(errorText(err)));
+      host.openBroadcast().then((w) => {
+        if (w) link.setPeer(w);
+        if (host.placementHint()) ui.toast(host.placementHint());
+      }, (err) => ui.toast(errorText(err)));
     },
     toggleSignalCheck() {
       if (check) check.toggle();
