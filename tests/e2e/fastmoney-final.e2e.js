@@ -402,6 +402,27 @@ test.describe('Fast Money on both windows', () => {
     expect(errors).toEqual([]);
   });
 
+  test('typed on the broadcast window, the answers reach the capture box once', async ({ context }) => {
+    const { panel, bc, errors } = await openFinal(context);
+    await panel.click('#fmGo');
+    await pauseSoon(panel);
+    const box = panel.locator('#fmInput');
+    await bc.bringToFront();
+    await bc.keyboard.type('autx');
+    await expect(box).toHaveValue('autx');
+    await bc.keyboard.press('Backspace');
+    await bc.keyboard.type('o');
+    await expect(box).toHaveValue('auto');
+    await bc.keyboard.press('Enter');
+    // saved as typed, matched to the first answer (Coche)
+    await expect.poll(() => cellOf(panel, 0, 0)).toMatchObject({ t: 'auto', g: 0 });
+    await expect(box).toHaveValue('');
+    // the clock's key too, once: started (twice would have paused it again)
+    await bc.keyboard.press('F2');
+    await expect.poll(async () => (await fmState(panel)).timer.startedAt).not.toBeNull();
+    expect(errors).toEqual([]);
+  });
+
   test('player 1 reaches the goal during R1: the result after 1.5 s, gone at once on undo', async ({ context }) => {
     const { panel, bc, errors } = await openFinal(context, { config: { fmGoal: 80 } });
     await panel.selectOption('#fmTeamSel', 'B');
