@@ -52,11 +52,20 @@
     }, 200);
     window.addEventListener('keydown', function (event) {
       if (event.key === 'F8') open();
+      if (event.key === 'F9') document.getElementById('btnCheck').click();
     }, true);
     open();
   }
 
   if (page === '/games/zbl/broadcast.html') {
     log('loaded');
+    // the test card, as it comes and goes
+    let card = false;
+    setInterval(function () {
+      const el = document.getElementById('testCard');
+      const now = !!el && !el.hidden;
+      if (now !== card) log('testcard ' + (now ? 'shown ' + innerWidth + 'x' + innerHeight : 'hidden'));
+      card = now;
+    }, 200);
   }
 })();

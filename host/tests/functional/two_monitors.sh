@@ -9,7 +9,8 @@
 # stored placement that is garbage, names a vanished monitor or lies off
 # every screen gives a visible window and a rewritten file; a monitor
 # plugged in while the broadcast is windowed on the panel's is offered and
-# taken. Skipped (77) when the dummy server cannot start.
+# taken; the screen-and-sound check shows its card full screen on the
+# projector. Skipped (77) when the dummy server cannot start.
 # Usage: two_monitors.sh <velmora binary> [artifact folder]
 set -euo pipefail
 VELMORA_BIN=$1
@@ -143,6 +144,13 @@ wait_log 'zbl-panel game waiting false phase SETUP'
 sleep 1
 [ "$(grep -c '^velmora-test: zbl-panel game waiting' "$log")" = 2 ] ||
   fail "a key on the broadcast acted other than once: $(grep 'zbl-panel game' "$log" | tr '\n' ' ')"
+
+# The screen-and-sound check, from the panel: the test card full screen on
+# the projector; Esc on the panel ends it.
+press_until "$panel" F9 'zbl-broadcast testcard shown 1920x1080'
+sleep 1
+[ -z "$artifacts" ] || { mkdir -p "$artifacts"; import -window root -crop 1920x1080+1920+0 "$artifacts/two-monitors-testcard.png"; }
+press_until "$panel" Escape 'zbl-broadcast testcard hidden'
 
 # Closed by accident (Alt+F4), opened again from the panel: the same place.
 timeout 3 xdotool windowactivate --sync "$broadcast" >/dev/null 2>&1 || true
