@@ -58,7 +58,8 @@ stop_x() {
   rm -rf "$xdir"
 }
 trap stop_x EXIT
-Xorg -displayfd 3 -noreset -nolisten tcp -config "$xdir/xorg.conf" -logfile "$xdir/xorg.log" \
+# (-sharevts -novtswitch: on a real machine the server leaves the consoles alone)
+Xorg -displayfd 3 -noreset -nolisten tcp -sharevts -novtswitch -config "$xdir/xorg.conf" -logfile "$xdir/xorg.log" \
   3>"$xdir/display" >/dev/null 2>&1 &
 xorg_pid=$!
 for _ in $(seq 100); do [ -s "$xdir/display" ] && break; kill -0 "$xorg_pid" 2>/dev/null || break; sleep 0.1; done
@@ -72,8 +73,7 @@ timeout 5 xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 || { echo "xrandr ca
 # reads, is brought up to date only by one that polls the outputs.
 plug() { timeout 5 xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0 && timeout 5 xrandr >/dev/null; }
 unplug() { timeout 5 xrandr --output DUMMY1 --off && timeout 5 xrandr >/dev/null; }
-timeout 5 xrandr --addmode DUMMY1 1920x1080
-plug
+timeout 5 xrandr --addmode DUMMY1 1920x1080 && plug || { echo "xrandr cannot plug DUMMY1"; exit 77; }
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
