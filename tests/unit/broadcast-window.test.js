@@ -25,6 +25,7 @@ test('the panel says which screen the broadcast is on', async () => {
     [{ monitor: 'eDP-1', width: 1920, height: 1080, fullscreen: false, panelScreen: true }, 'Broadcast: en la pantalla del panel · en ventana'],
     [{ monitor: 'DP-2', fullscreen: false }, 'Broadcast: DP-2 · en ventana'],
     [{ fullscreen: true }, ''],
+    [{ monitor: 'HDMI-1', fullscreen: true, closed: true }, ''],
     [null, ''],
     [{ monitor: ['x'] }, ''],
   ];

@@ -69,9 +69,9 @@ export function watchKeyboard(win, doc) {
 }
 
 // Where the host says the broadcast is: "Broadcast: HDMI-1 · pantalla
-// completa"; empty when it does not say.
+// completa"; empty when it does not say, or the window has closed.
 export function screenText(where) {
-  if (!isRecord(where) || typeof where.monitor !== 'string' || where.monitor === '') return '';
+  if (!isRecord(where) || where.closed === true || typeof where.monitor !== 'string' || where.monitor === '') return '';
   const size = Number.isInteger(where.width) && Number.isInteger(where.height) ? ' ' + where.width + '×' + where.height : '';
   const place = where.panelScreen === true ? 'en la pantalla del panel' : where.monitor + size;
   return 'Broadcast: ' + place + (where.fullscreen === true ? ' · pantalla completa' : ' · en ventana');

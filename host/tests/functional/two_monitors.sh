@@ -160,6 +160,7 @@ while [ -n "$(windows '^Zumbalo — Broadcast$' --onlyvisible)" ]; do
   [ $SECONDS -lt $deadline ] || fail "broadcast not closed by Alt+F4"
   sleep 0.2
 done
+wait_log 'zbl-panel placement \{"closed":true,"label":"zbl-broadcast"\}'
 panel=$(windows '^Zumbalo — Panel de control$' --onlyvisible)
 press_until "$panel" F8 'zbl-panel opened 2'
 broadcast=$(broadcast_window)

@@ -325,6 +325,11 @@ void on_gone(GtkWidget* widget, gpointer data) {
     keeper->save_source = 0;
     keeper->commit();
   }
+  // the panel no longer says where it is
+  if (keeper->report) {
+    const char* role = gtk_window_get_role(keeper->window);
+    keeper->report({{"label", role != nullptr ? role : ""}, {"closed", true}});
+  }
   g_signal_handlers_disconnect_by_data(widget, keeper);
   g_object_set_data(G_OBJECT(widget), kKeeperKey, nullptr);
 }
