@@ -193,6 +193,39 @@ test.describe('the saved copies', () => {
     }
   });
 
+  test('in the launcher every save also goes to the host, and the host\'s newer copy wins at start', async ({ page }) => {
+    await page.addInitScript((json) => {
+      window.__saves = [];
+      window.velmora = {
+        invoke(name, args) {
+          if (name === 'load_game') return Promise.resolve({ seq: 40, json });
+          if (name === 'save_game') window.__saves.push(args);
+          return Promise.resolve(null);
+        },
+      };
+    }, goodJson);
+    await openPanel(page, { state: { ...GOOD, round: 1 }, store: { 'zbl.stateSeq': '39' } });
+    expect(await state(page)).toEqual(GOOD);
+    await page.keyboard.press('Digit2');
+    const saves = await page.evaluate(() => window.__saves);
+    expect(saves.map((a) => a.seq)).toEqual(['41']);
+    expect(JSON.parse(saves[0].state)).toEqual(await state(page));
+  });
+
+  test('a host that cannot keep the save is reported once; the browser\'s copies go on', async ({ page }) => {
+    await page.addInitScript(() => {
+      window.velmora = {
+        invoke: (name) => (name === 'save_game' ? Promise.reject(new Error('disco lleno')) : Promise.resolve(null)),
+      };
+    });
+    await openPanel(page);
+    for (const key of ['Enter', 'Digit1', 'KeyA']) await page.keyboard.press(key);
+    const warning = 'Aviso: el programa no pudo guardar su copia de la partida; se sigue guardando en el navegador';
+    await expect.poll(() => page.evaluate(() => window.__toasts)).toContain(warning);
+    expect((await page.evaluate(() => window.__toasts)).filter((t) => t === warning)).toHaveLength(1);
+    expect(JSON.parse(await page.evaluate(() => localStorage.getItem('zbl.state')))).toEqual(await state(page));
+  });
+
   test('a copy whose writes fail is reported once; localStorage still takes every save', async ({ page }) => {
     await page.addInitScript(() => {
       // every write transaction of the state database aborts

@@ -33,19 +33,19 @@ export function writeLocalSave(json, seq) {
   }
 }
 
-// The saved copies to try at start, newest first, from two copies of the
-// save, each { json, seq } or null: the higher number first, the local one
+// The saved copies to try at start, newest first, from the copies of the
+// save (localStorage's first), each { json, seq } or null: the higher number first, the local one
 // on a tie (it is the one a person or an older version may have written).
 // A copy without a valid number counts as the oldest; one with no text at
 // all is left out. What is handed back may not be a text: the restore
 // decides, so that a damaged newer copy gives way to the other.
-export function savedCopies(local, copy) {
+export function savedCopies(local, ...copies) {
   const present = (c) => !!c && c.json !== null && c.json !== undefined;
   const seqOf = (c) => (Number.isSafeInteger(c.seq) && c.seq > 0 ? c.seq : 0);
-  const list = [];
-  if (present(local)) list.push({ json: local.json, seq: seqOf(local), local: 1 });
-  if (present(copy)) list.push({ json: copy.json, seq: seqOf(copy), local: 0 });
-  list.sort((a, b) => b.seq - a.seq || b.local - a.local);
+  // on a tie the order given: the local one, then the others as listed
+  const list = [local, ...copies].map((c, at) => (present(c) ? { json: c.json, seq: seqOf(c), at } : null))
+    .filter(Boolean);
+  list.sort((a, b) => b.seq - a.seq || a.at - b.at);
   return list.map((c) => c.json);
 }
 

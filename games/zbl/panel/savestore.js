@@ -1,16 +1,20 @@
-// The saved game in two places: localStorage, which the browser may hold in
-// memory for a while, and an IndexedDB copy, whose completed transactions are
-// on disk. Every save goes to both with one rising number; at start the
-// copies are tried newest first and the first that restores wins. Without
-// IndexedDB (or when it does not answer in time) localStorage alone carries
-// on. A database left without its store, or at another version, is mended
+// The saved game in three places: localStorage, which the browser may hold
+// in memory for a while; an IndexedDB copy, whose completed transactions are
+// on disk; and, in the launcher, the host's own file, written through to
+// the disk off the page (the browser's storage process may die with the
+// host before its writes land). Every save goes to all with one rising
+// number; at start the copies are tried newest first and the first that
+// restores wins. Without IndexedDB (or when it does not answer in time)
+// localStorage alone carries on in a plain browser. A database left without its store, or at another version, is mended
 // on open; a copy that cannot be opened or written is reported once.
 import { STATE_DB } from '../banks/settings.js';
 import { readLocalSave, savedCopies, writeLocalSave } from './core.js';
+import { host as realHost } from '../host.js';
 
 const ANSWER_MS = 1500;
 
 export const COPY_FAILED = 'Aviso: la copia de respaldo de la partida no funciona; se sigue guardando solo en el navegador';
+export const HOST_COPY_FAILED = 'Aviso: el programa no pudo guardar su copia de la partida; se sigue guardando en el navegador';
 
 // A request's result, or null when it fails or takes too long.
 function settle(start) {
@@ -81,17 +85,32 @@ function readCopy(db) {
   });
 }
 
-// env (optional): indexedDB (null for none), onProblem (text) once when the
-// IndexedDB copy fails; it may be set later with store.onProblem.
+// The host's copy as { json, seq }, or null.
+function readHostCopy(host) {
+  return settle((finish) => {
+    host.loadGame().then((r) => {
+      finish(r !== null && typeof r === 'object' ? { json: r.json, seq: r.seq } : null);
+    }, () => finish(null));
+  });
+}
+
+// env (optional): indexedDB (null for none), host (the host adapter),
+// onProblem (text) once when a copy fails; it may be set later with
+// store.onProblem.
 export async function openStateStore(env = {}) {
   const idb = 'indexedDB' in env ? env.indexedDB : (typeof indexedDB === 'undefined' ? null : indexedDB);
+  const host = 'host' in env ? env.host : realHost;
+  const keeping = !!host && host.keepsSaves;
+  const hostCopy = keeping ? readHostCopy(host) : Promise.resolve(null);
   let db = idb ? await openDb(idb) : null;
   // another page raising the version must not wait on this one
   if (db) db.onversionchange = () => db.close();
   const copy = db ? await readCopy(db) : null;
+  const fromHost = await hostCopy;
   const local = readLocalSave();
-  const copies = savedCopies(local, copy);
-  let seq = Math.max(local.seq, copy && Number.isSafeInteger(copy.seq) ? copy.seq : 0);
+  const copies = savedCopies(local, copy, fromHost);
+  const seqOf = (c) => (c && Number.isSafeInteger(c.seq) ? c.seq : 0);
+  let seq = Math.max(local.seq, seqOf(copy), seqOf(fromHost));
   const { store, key } = STATE_DB;
 
   let tell = typeof env.onProblem === 'function' ? env.onProblem : null;
@@ -106,9 +125,9 @@ export async function openStateStore(env = {}) {
       // whoever listens must not stop the saving
     }
   }
-  function failed(err) {
+  function failed(err, text = COPY_FAILED) {
     if (!problem) {
-      problem = COPY_FAILED;
+      problem = text;
       console.error('zbl-estado:', err || 'la escritura falló');
     }
     report();
@@ -123,6 +142,7 @@ export async function openStateStore(env = {}) {
     save(text) {
       seq += 1;
       writeLocalSave(text, seq);
+      if (keeping) host.saveGame(seq, text).catch((e) => failed(e, HOST_COPY_FAILED));
       if (!db) return;
       try {
         const tx = db.transaction(store, 'readwrite', { durability: 'strict' });

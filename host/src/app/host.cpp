@@ -17,6 +17,11 @@ Host::Host(shell::Shell& shell, shell::Platform& platform, Options options)
   dispatcher_.add(commands::file_commands());
   dispatcher_.add(commands::system_commands());
   dispatcher_.add(commands::update_commands());
+  if (!options.saves.empty()) {
+    saves_ = std::make_unique<commands::SaveKeeper>(options.saves);
+    commands::set_save_keeper(saves_.get());
+  }
+  dispatcher_.add(commands::save_commands());
   commands::start_updates(commands::build_update_config(kVersion));
   std::vector<std::string> labels{std::string(kSplashLabel), std::string(kMainLabel)};
   for (const auto& game : catalogue()) {
@@ -34,6 +39,7 @@ Host::Host(shell::Shell& shell, shell::Platform& platform, Options options)
 
 Host::~Host() {
   commands::stop_updates();
+  commands::set_save_keeper(nullptr);
 }
 
 std::optional<std::string> Host::start() {

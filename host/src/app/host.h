@@ -1,10 +1,13 @@
 #pragma once
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/window_defs.h"
 #include "commands/command.h"
 #include "commands/dispatcher.h"
+#include "commands/saves.h"
 #include "commands/tasks.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
@@ -17,6 +20,8 @@ class Host {
  public:
   struct Options {
     bool test_commands = false;  // adds test_log (functional tests only)
+    // Where the host keeps its own copy of each game's save; empty: none.
+    std::filesystem::path saves;
   };
 
   Host(shell::Shell& shell, shell::Platform& platform, Options options);
@@ -39,6 +44,8 @@ class Host {
   shell::Shell& shell_;
   AppWindows windows_;
   commands::Services services_;
+  // Outlives the tasks, which may still read it until the runner has joined them.
+  std::unique_ptr<commands::SaveKeeper> saves_;
   // Declared before the runner: running tasks still reach the dispatcher
   // until the runner has joined them.
   commands::Dispatcher dispatcher_;

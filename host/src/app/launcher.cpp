@@ -94,7 +94,8 @@ int run_launcher(int argc, char** argv) {
   prepare_sounds(sounds);
   shell::gtk::GtkPlatform platform(*shell);
   {
-    Host host(*shell, platform, {.test_commands = script.has_value()});
+    Host host(*shell, platform,
+              {.test_commands = script.has_value(), .saves = data_folder(kAppId) / "partidas"});
     commands::set_update_config(update_config(script.has_value()));
     if (auto start_error = host.start()) {
       std::cerr << kStartFailed << ": " << *start_error << '\n';

@@ -265,9 +265,9 @@ TEST(HostCommandsTable, HoldsTheHostsCommandsAndNoTestHookByDefault) {
   FakeShell shell;
   FakePlatform platform;
   app::Host host{shell, platform};
-  for (const auto* name :
-       {"finish_splash", "open_game", "open_broadcast", "save_text_file", "open_external",
-        "support_info", "update_check", "update_pending", "update_install"}) {
+  for (const auto* name : {"finish_splash", "open_game", "open_broadcast", "save_text_file",
+                           "open_external", "support_info", "update_check", "update_pending",
+                           "update_install", "save_game", "load_game"}) {
     EXPECT_TRUE(host.dispatcher().has(name)) << name;
   }
   EXPECT_FALSE(host.dispatcher().has("test_log"));
@@ -275,7 +275,7 @@ TEST(HostCommandsTable, HoldsTheHostsCommandsAndNoTestHookByDefault) {
   EXPECT_EQ(error_of(shell.invoke("main", "update_now")), "Comando desconocido: update_now");
 
   FakeShell test_shell;
-  app::Host test_host{test_shell, platform, {.test_commands = true}};
+  app::Host test_host{test_shell, platform, {.test_commands = true, .saves = {}}};
   EXPECT_TRUE(test_host.dispatcher().has("test_log"));
 }
 
