@@ -16,8 +16,9 @@ const flush = () => new Promise((r) => setImmediate(r));
 const near = (a, b) => Math.abs(a - b) < 1e-9;
 
 // Media elements that only remember what was asked of them.
-function fakeMedia(present = [], tooLarge = []) {
-  const m = { asked: [], copies: [], released: [], made: 0 };
+function fakeMedia(present = [], tooLarge = [], slowReady = false) {
+  const m = { asked: [], copies: [], released: [], made: 0, readyOrder: [], most: 0 };
+  let loading = 0;
   const element = (entry) => ({
     entry, volume: 1, loop: false, paused: true, plays: 0,
     play() { this.paused = false; this.plays += 1; return Promise.resolve(); },
@@ -29,6 +30,13 @@ function fakeMedia(present = [], tooLarge = []) {
     return present.includes(address) ? { address, url: 'blob:' + address } : null;
   };
   m.ready = async (blob) => {
+    m.readyOrder.push(blob);
+    if (slowReady) {
+      loading += 1;
+      m.most = Math.max(m.most, loading);
+      await new Promise((r) => setImmediate(r));
+      loading -= 1;
+    }
     if (blob.fails) throw Object.assign(new Error(blob.fails), { reason: blob.fails });
     m.made += 1;
     const url = 'blob:upload-' + m.made;
@@ -59,11 +67,11 @@ function fakeStore(records = [], { failPut } = {}) {
 const file = (name, size = 1000, extra = {}) => ({ name, size, type: 'audio/wav', ...extra });
 
 // A running engine whose wall clock, audio clock and timers move together.
-async function rig({ present = [], tooLarge = [], records = [], failPut, unlock = true } = {}) {
+async function rig({ present = [], tooLarge = [], records = [], failPut, unlock = true, slowReady = false } = {}) {
   const ctx = new FakeAudioContext({ sampleRate: 8000, state: 'running' });
   const timers = fakeTimers();
   const env = { clock: 0 };
-  const media = fakeMedia(present, tooLarge);
+  const media = fakeMedia(present, tooLarge, slowReady);
   const store = fakeStore(records, { failPut });
   const S = createSound({
     context: ctx, storage: null, timer: timers.timer, random: prng(3).next, now: () => env.clock, media, uploads: store,
@@ -338,6 +346,31 @@ test('stored uploads join at start; one that no longer loads is skipped and kept
   await flush();
   assert.deepEqual(plain(S.uploadsList().map((u) => u.key)), ['*/strike', 'navidad/revelar']);
   assert.equal(store.data.size, 3);
+});
+
+test('uploads are for every theme or one theme of the list; stored ones of any other scope are never read', async () => {
+  const { S } = await rig();
+  for (const scope of ['', 'todos', 'navidad/x', 'Navidad', null, 7, '../x']) {
+    await assert.rejects(S.upload('strike', scope, file('a.wav')), { message: 'Error al guardar' }, String(scope));
+  }
+  for (const scope of ['*', 'clasico', 'navidad', 'mexicana']) assert.equal(await S.upload('strike', scope, file('a.wav')), true, scope);
+  const rec = (scope, id) => ({ key: scope + '/' + id, id, scope, name: id + '.wav', size: 3, type: 'audio/wav', blob: {} });
+  const stored = await rig({ records: [rec('fiesta', 'strike'), rec('x'.repeat(9), 'cara'), rec('halloween', 'cara')] });
+  await flush();
+  assert.deepEqual(plain(stored.S.uploadsList().map((u) => u.key)), ['halloween/cara']);
+});
+
+test('many stored uploads join a few at a time, those of the current theme and of every theme first', async () => {
+  const ids = ['strike', 'cara', 'revelar', 'puntos', 'tiempo', 'ronda'];
+  const scopes = ['navidad', 'retro', '*', 'halloween', 'babyshower', 'mexicana', 'clasico'];
+  const records = scopes.flatMap((scope) => ids.map((id) => ({ key: scope + '/' + id, id, scope, name: id + '.wav', size: 3, type: 'audio/wav', blob: { scope } })));
+  const { S, media } = await rig({ records, slowReady: true });
+  for (let i = 0; i < 60 && S.uploadsList().length < records.length; i++) await flush();
+  assert.equal(S.uploadsList().length, records.length);
+  assert.equal(media.most, 4, 'at most four load at once');
+  // the theme is the classic one: its uploads and every theme's come first
+  const first = media.readyOrder.slice(0, 12).map((b) => b.scope);
+  assert.deepEqual([...new Set(first)].sort(), ['*', 'clasico']);
 });
 
 test('a music file fade keeps its length when the timers fire late', async () => {

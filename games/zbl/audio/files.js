@@ -18,6 +18,7 @@
 // applyMusic(), later(ms, fn), now() (wall clock, ms) and alias (id → the
 // id it follows).
 import { SOUND_FILE_IDS, SOUND_MAX_UPLOAD, soundFolderNames, soundSource } from './sources.js';
+import { THEMES } from '../banks/themes.js';
 
 const UPLOAD_MS = 10000; // an upload that takes longer to load is refused
 const SFX_LEVEL = 0.9;
@@ -26,9 +27,11 @@ const STEP_MS = 50; // music file fades move 0.05 per step
 const STEP = 0.05;
 const DUCK_BACK = 0.6; // s after the cue's hold the factor returns to 1
 const PROBES_AT_ONCE = 4;
+const UPLOADS_AT_ONCE = 4;
 const ALL = '*';
 
 const clamp01 = (v) => Math.min(1, Math.max(0, v));
+const THEME_IDS = THEMES.map((t) => t.id);
 const failure = (reason) => Object.assign(new Error(reason), { reason });
 // What load gives for a file the host refuses for its size.
 const TOO_LARGE = Object.freeze({ tooLarge: true });
@@ -341,7 +344,13 @@ export function soundFiles(host) {
     tell();
   }
 
-  // Stored uploads join as they load; one that no longer loads stays stored.
+  // An upload is for every theme or for one theme of the list.
+  const validScope = (s) => s === ALL || (typeof s === 'string' && THEME_IDS.includes(s));
+
+  // Stored uploads join as they load, a few at a time in the background
+  // (the current theme's and every theme's first), so that many of them
+  // never hold the panel; one that no longer loads stays stored, and a
+  // record of no known sound and scope is not read.
   async function loadStored() {
     let records;
     try {
@@ -349,23 +358,32 @@ export function soundFiles(host) {
     } catch (e) {
       return;
     }
-    for (const r of records) {
-      if (!r || !known(r.id) || typeof r.scope !== 'string' || r.key !== r.scope + '/' + r.id || !r.blob) continue;
-      media.ready(r.blob, UPLOAD_MS).then((entry) => {
-        if (touched.has(r.key)) {
-          media.release(entry);
-          return;
-        }
-        // a stored name or size of another type is not read (a nested one
-        // would be walked once per level)
-        const name = typeof r.name === 'string' ? r.name : '';
-        const size = typeof r.size === 'number' && Number.isFinite(r.size) ? r.size : 0;
-        register(r.key, entry, { id: r.id, scope: r.scope, name, size });
-      }, () => {});
-    }
+    const usable = (Array.isArray(records) ? records : []).filter((r) => !!r && known(r.id) && validScope(r.scope)
+      && r.key === r.scope + '/' + r.id && !!r.blob);
+    const now = (r) => (r.scope === ALL || r.scope === theme() ? 0 : 1);
+    const queue = usable.sort((a, b) => now(a) - now(b));
+    const joinOne = async (r) => {
+      let entry;
+      try {
+        entry = await media.ready(r.blob, UPLOAD_MS);
+      } catch (e) {
+        return;
+      }
+      if (touched.has(r.key)) {
+        media.release(entry);
+        return;
+      }
+      // a stored name or size of another type is not read (a nested one
+      // would be walked once per level)
+      const name = typeof r.name === 'string' ? r.name : '';
+      const size = typeof r.size === 'number' && Number.isFinite(r.size) ? r.size : 0;
+      register(r.key, entry, { id: r.id, scope: r.scope, name, size });
+    };
+    const worker = async () => {
+      while (queue.length) await joinOne(queue.shift());
+    };
+    for (let i = 0; i < UPLOADS_AT_ONCE; i++) worker();
   }
-
-  const validScope = (s) => typeof s === 'string' && s.length > 0 && !s.includes('/');
 
   async function upload(id, scope, file) {
     if (!known(id)) throw new Error('Sonido desconocido');

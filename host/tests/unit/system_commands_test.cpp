@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/host.h"
 #include "commands/system.h"
 #include "fake_shell.h"
+#include "util/pacer.h"
 
 namespace velmora::testing {
 namespace {
@@ -124,6 +127,20 @@ TEST(OpenExternal, AHandlerThatCannotStartGivesTheSystemsReason) {
   EXPECT_EQ(error_of(shell.invoke("main", "open_external",
                                   {{"url", "mailto:soporte@velmora.app?subject=Ayuda"}})),
             "No se pudo abrir: No such file or directory");
+}
+
+TEST(OpenExternal, LinksArePacedSoAPageCannotStartProcessesWithoutEnd) {
+  using namespace std::chrono_literals;
+  util::Pacer pacer(4, 10s);
+  const auto t0 = util::Pacer::Clock::time_point{} + 1h;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(pacer.allow(t0 + i * 100ms)) << i;
+  }
+  EXPECT_FALSE(pacer.allow(t0 + 500ms));
+  EXPECT_FALSE(pacer.allow(t0 + 9999ms));  // a refusal is not counted
+  EXPECT_TRUE(pacer.allow(t0 + 10s));      // the first has left the window
+  EXPECT_FALSE(pacer.allow(t0 + 10s + 50ms));
+  EXPECT_TRUE(pacer.allow(t0 + 30s));
 }
 
 TEST(OpenExternal, EmptySettingsAllowNothingOfTheirKind) {

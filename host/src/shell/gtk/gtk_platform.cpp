@@ -167,6 +167,10 @@ void GtkPlatform::shutdown() {
 }
 
 std::optional<std::string> GtkPlatform::open_url(const std::string& url) {
+  // a handful of links in a row is a person; more is a page gone wrong
+  if (!links_.allow()) {
+    return std::string(kTooManyLinks);
+  }
   // The URL is one argument of xdg-open; no shell reads it.
   std::string program = "xdg-open";
   std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};

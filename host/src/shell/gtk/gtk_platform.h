@@ -6,6 +6,7 @@
 
 #include "shell/platform.h"
 #include "shell/shell.h"
+#include "util/pacer.h"
 
 namespace velmora::shell::gtk {
 
@@ -16,6 +17,12 @@ std::map<std::string, std::string> parse_os_release(std::string_view text);
 // BUILD_ID or else the kernel release.
 OsVersion os_version_from(const std::map<std::string, std::string>& fields,
                           std::string_view kernel_release);
+
+// What open_url says past its pace: at most kLinksAtOnce links every kLinksWindow.
+inline constexpr std::string_view kTooManyLinks =
+    "se abrieron demasiados enlaces seguidos; espera unos segundos";
+inline constexpr std::size_t kLinksAtOnce = 4;
+inline constexpr std::chrono::seconds kLinksWindow{10};
 
 // GTK's Save dialog, xdg-open, the host name and os-release.
 class GtkPlatform : public Platform {
@@ -37,6 +44,7 @@ class GtkPlatform : public Platform {
  private:
   Shell& shell_;
   std::shared_ptr<Dialogs> dialogs_;
+  util::Pacer links_{kLinksAtOnce, kLinksWindow};  // open_url runs on the window thread
 };
 
 }  // namespace velmora::shell::gtk
