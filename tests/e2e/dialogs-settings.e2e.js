@@ -283,7 +283,9 @@ test.describe('bad files', () => {
   const binary = Buffer.alloc(4096);
   for (let i = 0; i < binary.length; i++) binary[i] = (i * 131 + 7) % 256;
   const cases = [
-    ['binary', 'game', { name: 'foto.csv', mimeType: 'text/csv', buffer: binary }, /^No se pudo importar el archivo:\n\nFila \d+: /],
+    // not a CSV at all: said so, not as a row's fault
+    ['binary', 'game', { name: 'foto.csv', mimeType: 'text/csv', buffer: binary },
+      /^No se pudo importar el archivo:\n\nEl archivo no parece un CSV de preguntas: /],
     ['empty', 'game', { name: 'vacio.csv', mimeType: 'text/csv', buffer: Buffer.alloc(0) }, /^No se pudo importar el archivo:\n\nEl archivo está vacío\.$/],
     ['blank lines only', 'fm', { name: 'blancos.csv', mimeType: 'text/csv', buffer: Buffer.from(' , \r\n\t,\r\n\r\n') },
       /^No se pudo importar el archivo:\n\nEl archivo está vacío\.$/],
