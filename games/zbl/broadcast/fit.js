@@ -86,12 +86,20 @@ export function fitText(e, opts) {
   return apply(e, opts);
 }
 
+const after = [];
+
+// fn runs after every refitAll (for copies of fitted texts).
+export function onRefit(fn) {
+  after.push(fn);
+}
+
 // Fits again every box fitted so far that is still on the page.
 export function refitAll() {
   for (const [e, o] of boxes) {
     if (!e.isConnected) boxes.delete(e);
     else apply(e, o);
   }
+  after.forEach((fn) => fn());
 }
 
 if (typeof document !== 'undefined' && document.fonts) {

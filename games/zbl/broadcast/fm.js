@@ -9,7 +9,7 @@ import { FM_PHASE_LABEL, fmPoints, fmResultTitle, fmTotal } from '../rules/fastm
 import { FM_QUESTIONS, MAX_ANSWERS } from '../banks/banks.js';
 import { charCount, isRecord } from '../common.js';
 import { num, writeNumber } from './counters.js';
-import { fitText } from './fit.js';
+import { fitText, onRefit } from './fit.js';
 import { showFinal } from './final.js';
 import { teamName } from '../rules/game.js';
 
@@ -135,6 +135,9 @@ function card(kind, backContent) {
 function copyFront(c) {
   c.hot.replaceChildren(c.front.cloneNode(true));
 }
+
+// the answers fitted again (fonts loaded late): their copies follow
+onRefit(() => cells.forEach((col) => col.forEach((v) => copyFront(v.ans))));
 
 function build(f) {
   const key = JSON.stringify([f.setName, f.qs.map((q) => q.q)]);
