@@ -29,9 +29,9 @@ function graph() {
   const edges = [];
   for (const f of files) {
     for (const m of code(fs.readFileSync(f, 'utf8')).matchAll(IMPORT)) {
-      const spec = m[1] || m[2] || m[3];
-      if (!spec.startsWith('.')) continue;
-      edges.push([f, path.resolve(path.dirname(f), spec)]);
+      const specifier = m[1] || m[2] || m[3];
+      if (!specifier.startsWith('.')) continue;
+      edges.push([f, path.resolve(path.dirname(f), specifier)]);
     }
   }
   return { files, edges };

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { pathToFileURL } = require('node:url');
-const { memoryStorage, ROOT } = require('./helpers/load');
+const { memoryStorage, importArrows, ROOT } = require('./helpers/load');
 
 const inFolder = (dir) => fs.readdirSync(path.join(ROOT, dir)).filter((f) => f.endsWith('.js')).map((f) => dir + '/' + f);
 const PURE = [
@@ -45,9 +45,7 @@ test('no cycle between folders', () => {
 });
 
 test('the pure folders import only pure files', () => {
-  const run = graph('--files');
-  const files = run.stdout.split('\nFile imports:\n')[1] || '';
-  const arrows = files.split('\n').map((l) => /^ {2}(\S+) → (\S+)$/.exec(l)).filter(Boolean);
+  const arrows = importArrows().map((line) => [line, ...line.split(' → ')]);
   const pureFolder = (f) => /^games\/zbl\/(rules|banks)\//.test(f) || f === 'games/zbl/common.js';
   const checked = arrows.filter(([, from]) => pureFolder(from));
   assert.ok(checked.length > 0, 'no file arrows read');

@@ -113,13 +113,11 @@ function phrase(out, t, melody, q, play) {
   return at;
 }
 
-const audioKey = () => (KEYS && KEYS.audio) || 'zbl.audio';
-
 function loadOptions(storage) {
   const o = { ...DEFAULTS };
   let stored;
   try {
-    const raw = storage ? storage.getItem(audioKey()) : null;
+    const raw = storage ? storage.getItem(KEYS.audio) : null;
     stored = raw === null || raw === undefined ? null : JSON.parse(raw);
   } catch (e) {
     return o;
@@ -224,7 +222,7 @@ export function createSound(opts) {
 
   function saveOptions() {
     try {
-      if (storage) storage.setItem(audioKey(), JSON.stringify(options));
+      if (storage) storage.setItem(KEYS.audio, JSON.stringify(options));
     } catch (e) {
       // a full or blocked store: the options stay in memory
     }
@@ -993,7 +991,7 @@ export function createSound(opts) {
   return Object.freeze({
     MUSIC_LEVEL, SFX_LEVEL, DUCK, ALIAS, kit,
     MAX_UPLOAD: SOUND_MAX_UPLOAD,
-    ids: () => (SOUND_FILE_IDS || []).slice(),
+    ids: () => SOUND_FILE_IDS.slice(),
     sourceOf: (id) => (files ? files.sourceOf(id) : { kind: 'generado', scope: null, name: null, of: null }),
     replaced: () => (files ? files.replaced() : []),
     tooLarge: () => (files ? files.tooLarge() : []),

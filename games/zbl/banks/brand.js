@@ -5,7 +5,7 @@
 import { KEYS } from './settings.js';
 import { cutChars, parseStored } from '../common.js';
 
-const KEY = (KEYS && KEYS.brand) || 'zbl.marca';
+const KEY = KEYS.brand;
 const DEFAULT_NAME = 'Zumbalo';
 const NAME_MAX = 40;
 const MODES = ['original', 'imagen', 'texto', 'incluido'];

@@ -125,7 +125,7 @@ function build(B, q, layout) {
     frag.appendChild(tile);
   }
   // rows typing on the old board show their whole text as they go
-  if (bcTyping) bcTyping.stopAll();
+  bcTyping.stopAll();
   B.el.tiles.replaceChildren(frag);
   B.tiles = tiles;
   B.boardKey = key;

@@ -33,7 +33,7 @@ export function createAudioCard(doc, P) {
     volumeTxt.textContent = pct + '%';
     hint.hidden = !S || (typeof S.unlocked === 'function' && !!S.unlocked());
     if (mode && doc.activeElement !== mode && typeof P.musicMode === 'function') mode.value = P.musicMode();
-    if (replacedNote && S && typeof S.replaced === 'function' && typeof soundReplacedNote === 'function') {
+    if (replacedNote && S && typeof S.replaced === 'function') {
       const text = soundReplacedNote(S.replaced(), S.uploadedCount(), typeof S.tooLarge === 'function' ? S.tooLarge() : []);
       if (replacedNote.textContent !== text) replacedNote.textContent = text;
       replacedNote.hidden = !text;

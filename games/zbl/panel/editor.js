@@ -250,7 +250,7 @@ function create(doc, P) {
   // marks the keys it takes for a yes/no question or the help.
   doc.defaultView.addEventListener('keydown', (ev) => {
     if (!isOpen() || busy || ev.defaultPrevented || ev.repeat) return;
-    if (messageBoxOpen && messageBoxOpen()) return;
+    if (messageBoxOpen()) return;
     if (ev.code === 'Escape') {
       ev.preventDefault();
       close();

@@ -416,7 +416,7 @@ function create(doc, P) {
   // dialog alone and marks the Escape it takes for the help.
   doc.defaultView.addEventListener('keydown', (ev) => {
     if (!isOpen() || ev.defaultPrevented || ev.repeat || ev.code !== 'Escape') return;
-    if (messageBoxOpen && messageBoxOpen()) return;
+    if (messageBoxOpen()) return;
     ev.preventDefault();
     close();
   }, true);
@@ -428,7 +428,7 @@ function create(doc, P) {
 let win = null;
 export const Personalize = {
   wire(P) {
-    if (Brand) win = create(document, P);
+    win = create(document, P);
   },
   open() {
     if (win) win.open();

@@ -29,7 +29,7 @@ function tail(list) {
 
 function question(q) {
   if (!isRec(q)) return null;
-  const answers = q.answers.filter(isRec).slice(0, MAX_ANSWERS || 8).map((a) => {
+  const answers = q.answers.filter(isRec).slice(0, MAX_ANSWERS).map((a) => {
     return { t: text(a.t, ''), p: int(a.p, 0), shown: a.shown === true, late: a.late === true };
   });
   if (!answers.length) return null;
