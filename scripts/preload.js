@@ -12,7 +12,7 @@ const { graph, ROOT } = require('./import-graph');
 
 const BEGIN = '<!-- modulepreload: made by scripts/preload.js -->';
 const END = '<!-- end modulepreload -->';
-const PAGES = ['games/zbl/control.html', 'games/zbl/broadcast.html', 'launcher/index.html', 'launcher/splash.html', 'launcher/guia.html'];
+const PAGES = ['games/zbl/control.html', 'games/zbl/broadcast.html', 'launcher/index.html', 'launcher/splash.html', 'launcher/guia.html', 'games/zbl/mandos/pulsador.html', 'games/zbl/mandos/mando.html'];
 
 // The modules `entry` reaches, in the order a breadth-first walk meets them.
 function reach(entry, edges) {

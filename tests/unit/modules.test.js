@@ -18,6 +18,7 @@ const PURE = [
   'games/zbl/broadcast/link.js',
   'games/zbl/audio/musiccue.js',
   'games/zbl/audio/sources.js',
+  'games/zbl/mandos/clock.js',
   ...['cues', 'restore', 'core', 'controls', 'forms', 'cuelabels'].map((f) => 'games/zbl/panel/' + f + '.js'),
   ...['notes', 'report', 'catalogue'].map((f) => 'launcher/' + f + '.js'),
 ];
