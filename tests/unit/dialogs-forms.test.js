@@ -17,11 +17,13 @@ const { actions, newGame } = require('../../games/zbl/rules/game.js');
 const FIELDS = {
   multipliers: '1, 1, 2, 3', faceoffMax: '2', attract: false, fmGoal: '200', fmTime1: '25', fmTime2: '25',
   fmPrize: '¡Ganaron!', fmShowPrize: true, fmFail: 'Lástima',
+  mandos: false, mandosPort: '8780', buzzKeyA: '', buzzKeyB: '', buzzPadA: '', buzzPadB: '',
 };
 const MULT = 'Los multiplicadores deben ser números del 1 al 10 separados por coma';
 const FACEOFF = 'Las respuestas del cara a cara deben ser de 1 a 8';
 const GOAL = 'La meta de Dinero rápido debe ser un número mayor que 0';
 const SECONDS = 'Los segundos de Dinero rápido deben ser de 5 a 300';
+const PORT = 'El puerto debe ser un número del 1024 al 65535';
 
 test('the settings form is read in its order; the first failing check gives its notice', () => {
   const cases = [
@@ -49,6 +51,23 @@ test('the settings form is read in its order; the first failing check gives its 
     [{ fmPrize: '😀'.repeat(70) }, { fmPrize: '😀'.repeat(60) }],
     [{ attract: true, fmShowPrize: false }, { attract: true, fmShowPrize: false }],
     [{ attract: 'true' }, { attract: false }],
+    // the network controls' port and buzzers
+    [{ mandos: true, mandosPort: ' 9000 ' }, { mandos: true, mandosPort: 9000 }],
+    [{ mandosPort: '1024' }, { mandosPort: 1024 }],
+    [{ mandosPort: '65535' }, { mandosPort: 65535 }],
+    [{ mandosPort: '1023' }, PORT],
+    [{ mandosPort: '65536' }, PORT],
+    [{ mandosPort: '' }, PORT],
+    [{ mandosPort: '80a' }, PORT],
+    [{ mandosPort: '8780.5' }, PORT],
+    [{ fmTime1: '1', mandosPort: '' }, SECONDS],
+    [{ buzzKeyA: 'KeyZ', buzzKeyB: 'Numpad1' }, { buzzKeyA: 'KeyZ', buzzKeyB: 'Numpad1' }],
+    [{ buzzKeyA: 'KeyZ', buzzKeyB: 'KeyZ' }, 'Los pulsadores A y B no pueden usar la misma tecla'],
+    [{ buzzKeyA: '<img>', buzzKeyB: '' }, { buzzKeyA: '', buzzKeyB: '' }],
+    [{ buzzPadA: '0', buzzPadB: '3' }, { buzzPadA: 0, buzzPadB: 3 }],
+    [{ buzzPadA: '', buzzPadB: 'x' }, { buzzPadA: null, buzzPadB: null }],
+    [{ buzzPadA: '99' }, { buzzPadA: null }],
+    [{ buzzPadA: '2', buzzPadB: '2' }, 'Los pulsadores A y B no pueden usar el mismo botón de mando'],
   ];
   for (const [patch, want] of cases) {
     const r = plain(readSettingsForm({ ...FIELDS, ...patch }));
@@ -61,7 +80,8 @@ test('the settings form is read in its order; the first failing check gives its 
     }
   }
   assert.deepEqual(Object.keys(readSettingsForm(FIELDS).values).sort(),
-    ['attract', 'faceoffMax', 'fmFail', 'fmGoal', 'fmPrize', 'fmShowPrize', 'fmTime1', 'fmTime2', 'multipliers']);
+    ['attract', 'buzzKeyA', 'buzzKeyB', 'buzzPadA', 'buzzPadB', 'faceoffMax', 'fmFail', 'fmGoal', 'fmPrize', 'fmShowPrize',
+      'fmTime1', 'fmTime2', 'mandos', 'mandosPort', 'multipliers']);
 });
 
 test('the fields show the settings, and read back as the same values', () => {
@@ -69,6 +89,9 @@ test('the fields show the settings, and read back as the same values', () => {
   assert.equal(f.multipliers, '1, 1, 2, 3');
   const back = plain(readSettingsForm(f).values);
   for (const k of Object.keys(back)) assert.deepEqual(back[k], plain(DEFAULT_CONFIG[k]), k);
+  const mapped = plain(settingsFields({ ...DEFAULT_CONFIG, mandos: true, buzzKeyA: 'KeyQ', buzzPadB: 0 }));
+  assert.deepEqual([mapped.mandos, mapped.mandosPort, mapped.buzzKeyA, mapped.buzzPadA, mapped.buzzPadB], [true, '8780', 'KeyQ', '', '0']);
+  assert.deepEqual(plain(readSettingsForm(mapped).values).buzzPadB, 0);
 });
 
 test('bank lines count games and questions of the bank shown', () => {

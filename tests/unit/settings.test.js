@@ -20,6 +20,12 @@ const DEFAULTS = {
   fmFail: 'Lástima, sigan participando',
   theme: 'clasico',
   attract: false,
+  mandos: false,
+  mandosPort: 8780,
+  buzzKeyA: '',
+  buzzKeyB: '',
+  buzzPadA: null,
+  buzzPadB: null,
 };
 
 // Loads the settings from a store holding `stored` (a value to be written as
@@ -149,6 +155,32 @@ const NORMALISED = [
   ['multipliers', ['3', 0, -1], ['3', 0, -1]],
   ['gameIndex', 7, 7],
   ['gameIndex', 'x', 'x'],
+  // network controls: on only when stored as true, a port in range as a whole number
+  ['mandos', true, true],
+  ['mandos', 'true', false],
+  ['mandos', 1, false],
+  ['mandosPort', 9000, 9000],
+  ['mandosPort', 1024, 1024],
+  ['mandosPort', 65535, 65535],
+  ['mandosPort', 1023, 8780],
+  ['mandosPort', 65536, 8780],
+  ['mandosPort', 0, 8780],
+  ['mandosPort', '9000', 8780],
+  ['mandosPort', 8780.5, 8780],
+  ['mandosPort', null, 8780],
+  ['buzzKeyA', 'KeyZ', 'KeyZ'],
+  ['buzzKeyA', 'Numpad7', 'Numpad7'],
+  ['buzzKeyB', 'F13', 'F13'],
+  ['buzzKeyA', 'Key Z', ''],
+  ['buzzKeyA', '<b>', ''],
+  ['buzzKeyB', 5, ''],
+  ['buzzKeyB', 'K'.repeat(40), ''],
+  ['buzzPadA', 0, 0],
+  ['buzzPadB', 16, 16],
+  ['buzzPadA', -1, null],
+  ['buzzPadA', 64, null],
+  ['buzzPadB', '3', null],
+  ['buzzPadB', 2.5, null],
 ];
 
 for (const [field, stored, loaded] of NORMALISED) {

@@ -37,7 +37,25 @@ export const DEFAULT_CONFIG = deepFreeze({
   fmFail: 'Lástima, sigan participando',
   theme: 'clasico',
   attract: false,
+  // network controls: off until the operator turns them on
+  mandos: false,
+  mandosPort: 8780,
+  // USB buzzers (KeyboardEvent.code) and gamepad buttons (index) of teams A
+  // and B; '' and null are none
+  buzzKeyA: '',
+  buzzKeyB: '',
+  buzzPadA: null,
+  buzzPadB: null,
 });
+
+export const MANDOS_PORT_MIN = 1024;
+export const MANDOS_PORT_MAX = 65535;
+// The Gamepad API's standard mapping has 17 buttons; some pads have more.
+export const PAD_BUTTONS = 64;
+
+// A stored KeyboardEvent.code: letters and digits, as the browser names keys.
+export const keyCodeOf = (v) => (typeof v === 'string' && /^[A-Za-z][A-Za-z0-9]{0,31}$/.test(v) ? v : '');
+export const padButtonOf = (v) => (Number.isInteger(v) && v >= 0 && v < PAD_BUTTONS ? v : null);
 
 // Deep copy of a plain record through its JSON form.
 export function clone(value) {
@@ -92,6 +110,13 @@ export function loadConfig() {
   cfg.fmShowPrize = cfg.fmShowPrize !== false;
   cfg.attract = cfg.attract === true;
   if (!knownTheme(cfg.theme)) cfg.theme = 'clasico';
+  cfg.mandos = cfg.mandos === true;
+  const port = Number.isInteger(cfg.mandosPort) ? cfg.mandosPort : null;
+  cfg.mandosPort = port !== null && port >= MANDOS_PORT_MIN && port <= MANDOS_PORT_MAX ? port : DEFAULT_CONFIG.mandosPort;
+  cfg.buzzKeyA = keyCodeOf(cfg.buzzKeyA);
+  cfg.buzzKeyB = keyCodeOf(cfg.buzzKeyB);
+  cfg.buzzPadA = padButtonOf(cfg.buzzPadA);
+  cfg.buzzPadB = padButtonOf(cfg.buzzPadB);
   return cfg;
 }
 

@@ -2,7 +2,7 @@
 // drawing: reading the settings form, the bank lines and lists, where the
 // editor opens, what its list marks and how a question becomes a form. Pure
 // logic: no DOM, also run by the Node tests.
-import { DEFAULT_CONFIG } from '../banks/settings.js';
+import { DEFAULT_CONFIG, MANDOS_PORT_MAX, MANDOS_PORT_MIN, keyCodeOf, padButtonOf } from '../banks/settings.js';
 import { FM_QUESTIONS, MAX_ANSWERS } from '../banks/banks.js';
 import { cutChars, isRecord, textOf } from '../common.js';
 import { liveFm } from '../rules/fastmoney.js';
@@ -20,10 +20,12 @@ function typedInt(value) {
 }
 
 const between = (n, lo, hi) => n !== null && n >= lo && n <= hi;
+const PORT_ERROR = 'El puerto debe ser un número del ' + MANDOS_PORT_MIN + ' al ' + MANDOS_PORT_MAX;
 const fail = (error) => ({ ok: false, error });
 
 // The dialog's fields as typed ({ multipliers, faceoffMax, attract,
-// fmGoal, fmTime1, fmTime2, fmPrize, fmShowPrize, fmFail }) checked in the
+// fmGoal, fmTime1, fmTime2, fmPrize, fmShowPrize, fmFail, mandos,
+// mandosPort, buzzKeyA, buzzKeyB, buzzPadA, buzzPadB }) checked in the
 // dialog's order: { ok: true, values } with the values the settings take,
 // or { ok: false, error } with the notice of the first failing check.
 export function readSettingsForm(fields) {
@@ -41,11 +43,22 @@ export function readSettingsForm(fields) {
   const fmTime2 = typedInt(f.fmTime2);
   if (!between(fmTime1, 5, 300) || !between(fmTime2, 5, 300)) return fail('Los segundos de Dinero rápido deben ser de 5 a 300');
   const message = (v) => cutChars(String(v == null ? '' : v).trim(), MAX_MESSAGE);
+  const mandosPort = typedInt(f.mandosPort);
+  if (!between(mandosPort, MANDOS_PORT_MIN, MANDOS_PORT_MAX)) return fail(PORT_ERROR);
+  const buzzKeyA = keyCodeOf(f.buzzKeyA);
+  const buzzKeyB = keyCodeOf(f.buzzKeyB);
+  if (buzzKeyA && buzzKeyA === buzzKeyB) return fail('Los pulsadores A y B no pueden usar la misma tecla');
+  // captured buttons arrive as their number's text; anything else is none
+  const pad = (v) => padButtonOf(typedInt(v));
+  const buzzPadA = pad(f.buzzPadA);
+  const buzzPadB = pad(f.buzzPadB);
+  if (buzzPadA !== null && buzzPadA === buzzPadB) return fail('Los pulsadores A y B no pueden usar el mismo botón de mando');
   return {
     ok: true,
     values: {
       multipliers, faceoffMax, attract: f.attract === true, fmGoal, fmTime1, fmTime2,
       fmPrize: message(f.fmPrize), fmFail: message(f.fmFail), fmShowPrize: f.fmShowPrize === true,
+      mandos: f.mandos === true, mandosPort, buzzKeyA, buzzKeyB, buzzPadA, buzzPadB,
     },
   };
 }
@@ -65,6 +78,12 @@ export function settingsFields(cfg) {
     fmPrize: text(c.fmPrize),
     fmShowPrize: c.fmShowPrize !== false,
     fmFail: text(c.fmFail),
+    mandos: c.mandos === true,
+    mandosPort: text(c.mandosPort),
+    buzzKeyA: keyCodeOf(c.buzzKeyA),
+    buzzKeyB: keyCodeOf(c.buzzKeyB),
+    buzzPadA: padButtonOf(c.buzzPadA) === null ? '' : String(c.buzzPadA),
+    buzzPadB: padButtonOf(c.buzzPadB) === null ? '' : String(c.buzzPadB),
   };
 }
 
