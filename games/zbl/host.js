@@ -39,8 +39,118 @@ async function projectorScreen() {
 }
 let placementHint = '';
 
+// --- the network controls ("Mandos en red") ---------------------------------
+// The host's listener for the phones, through the bridge's commands and its
+// `mandos` event in the launcher; in browser mode through the loopback
+// server's /_mandos (commands) and /_mandos/events (a long poll, only while
+// started). The header is what a page of another site cannot send without
+// a preflight, which the server refuses.
+const MANDOS_FAILED = 'No se pudo abrir la conexión para mandos: ';
+const PANEL_HEADERS = Object.freeze({ 'X-Velmora-Panel': '1', 'Content-Type': 'application/json' });
+const POLL_RETRY_MS = 1000;
+const mandosListeners = new Set();
+let mandosHeard = false;
+// browser mode: the events poll, and the last event number seen (kept across
+// starts, so that a new start never hears an old event again)
+let polling = null;
+let lastSeq = 0;
+
+function mandosEvent(ev) {
+  if (!ev || typeof ev !== 'object') return;
+  [...mandosListeners].forEach((fn) => {
+    try { fn(ev); } catch (e) { /* one failing listener must not stop the others */ }
+  });
+}
+
+function hearMandos() {
+  const b = bridge();
+  if (mandosHeard || !b || typeof b.listen !== 'function') return;
+  mandosHeard = true;
+  b.listen('mandos', mandosEvent);
+}
+
+async function mandosCall(cmd, args) {
+  const b = bridge();
+  if (b) return b.invoke(cmd, args);
+  let res;
+  try {
+    res = await fetch('/_mandos', { method: 'POST', headers: PANEL_HEADERS, body: JSON.stringify({ cmd, args }) });
+  } catch (e) {
+    throw new Error('el programa no responde', { cause: e });
+  }
+  let reply;
+  try { reply = await res.json(); } catch (e) { reply = null; }
+  if (!reply || typeof reply !== 'object') throw new Error('el programa respondió ' + res.status);
+  if (reply.ok !== true) throw new Error(typeof reply.error === 'string' ? reply.error : 'el programa respondió ' + res.status);
+  return reply.value === undefined ? null : reply.value;
+}
+
+function stopPolling() {
+  if (!polling) return;
+  polling.stopped = true;
+  polling.abort.abort();
+  polling = null;
+}
+
+function startPolling() {
+  stopPolling();
+  const me = { stopped: false, abort: new AbortController() };
+  polling = me;
+  (async () => {
+    while (!me.stopped) {
+      try {
+        const res = await fetch('/_mandos/events?after=' + lastSeq, { headers: { 'X-Velmora-Panel': '1' }, signal: me.abort.signal });
+        if (!res.ok) throw new Error(String(res.status));
+        const reply = await res.json();
+        if (me.stopped) break;
+        if (reply && Number.isSafeInteger(reply.seq) && reply.seq >= lastSeq) lastSeq = reply.seq;
+        if (reply && Array.isArray(reply.events)) reply.events.forEach(mandosEvent);
+      } catch (e) {
+        if (me.stopped) break;
+        await new Promise((resolve) => setTimeout(resolve, POLL_RETRY_MS));
+      }
+    }
+  })();
+}
+
+const mandos = Object.freeze({
+  // Resolves with { url, remoteUrl, code, secret, port, qr, remoteQr };
+  // rejects with the text to show ("No se pudo abrir la conexión para mandos: …").
+  async start(port) {
+    hearMandos();
+    try {
+      const info = await mandosCall('mandos_start', { port: Number(port) });
+      if (!bridge()) startPolling();
+      return info;
+    } catch (e) {
+      const text = e && typeof e.message === 'string' ? e.message : String(e);
+      throw new Error(text.startsWith(MANDOS_FAILED) ? text : MANDOS_FAILED + text, { cause: e });
+    }
+  },
+  async stop() {
+    stopPolling();
+    return mandosCall('mandos_stop', {});
+  },
+  teams: (teams) => mandosCall('mandos_teams', { teams }),
+  mirror: (data) => mandosCall('mandos_mirror', { data }),
+  reset: () => mandosCall('mandos_reset', {}),
+  move: (id, team) => mandosCall('mandos_move', { phone: String(id), team }),
+  remove: (id) => mandosCall('mandos_remove', { phone: String(id) }),
+  press: (team) => mandosCall('mandos_press', { team }),
+  // Calls fn(event) for each of the host's `mandos` events; returns the
+  // function that stops it.
+  onEvent(fn) {
+    if (typeof fn !== 'function') return () => {};
+    hearMandos();
+    mandosListeners.add(fn);
+    return () => { mandosListeners.delete(fn); };
+  },
+});
+
 export const host = {
   get launcher() { return !!bridge(); },
+
+  mandos,
 
   // Resolves with the broadcast's window where the page opened it itself
   // (plain browser), with null where the host did; rejects with the text

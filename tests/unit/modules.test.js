@@ -19,7 +19,8 @@ const PURE = [
   'games/zbl/audio/musiccue.js',
   'games/zbl/audio/sources.js',
   'games/zbl/mandos/clock.js',
-  ...['cues', 'restore', 'core', 'controls', 'forms', 'cuelabels'].map((f) => 'games/zbl/panel/' + f + '.js'),
+  'games/zbl/broadcast/qr.js',
+  ...['cues', 'restore', 'core', 'controls', 'forms', 'cuelabels', 'mandos'].map((f) => 'games/zbl/panel/' + f + '.js'),
   ...['notes', 'report', 'catalogue'].map((f) => 'launcher/' + f + '.js'),
 ];
 

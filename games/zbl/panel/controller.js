@@ -7,6 +7,7 @@ import { KEYS } from '../banks/settings.js';
 import { createAudioCard } from './audiocard.js';
 import { replayKey, showScreen, watchKeyboard } from './broadcastwin.js';
 import { createLink } from '../broadcast/link.js';
+import { createMandos } from './mandoscard.js';
 import { createPanelCore, localStateStore } from './core.js';
 import { createPanelUi } from './ui.js';
 import { createPanelView } from './view.js';
@@ -18,7 +19,7 @@ import { mainAction, questionAt, teamName } from '../rules/game.js';
 import { musicCue, musicModeOf } from '../audio/musiccue.js';
 import { startPart } from '../parts.js';
 import { theme } from '../banks/themes.js';
-import { wirePanelKeys } from './keys.js';
+import { dialogOpen, wirePanelKeys } from './keys.js';
 
 const TICK_MS = 1000;
 const LOST_MS = 5000;
@@ -157,6 +158,7 @@ export function startPanel(win, doc, store, parts = {}) {
 
   // --- the core, the link and the panel interface ------------------------
   let check = null; // the screen-and-sound check, made with the parts below
+  let phones = null; // the network controls, made with the parts below
   function onMessage(msg) {
     if (msg.type === 'key') {
       replayKey(win, doc, msg.payload);
@@ -164,6 +166,7 @@ export function startPanel(win, doc, store, parts = {}) {
     }
     if (msg.type !== 'hello' && msg.type !== 'ping') return;
     if (msg.type === 'hello' && check) check.hello();
+    if (msg.type === 'hello' && phones) phones.hello();
     if (msg.type === 'hello' || !greeted) {
       greeted = true;
       core.push(null, true);
@@ -194,7 +197,10 @@ export function startPanel(win, doc, store, parts = {}) {
       render();
       updateMusic();
     },
-    onEffect: playEffect,
+    onEffect(fx) {
+      playEffect(fx);
+      if (phones) phones.effect(fx);
+    },
     onUndo() {
       cancelCues();
       runHooks(hooks.afterUndo);
@@ -305,6 +311,9 @@ export function startPanel(win, doc, store, parts = {}) {
       if (!core.saveFm(gi, qi, q)) ui.toast('Aviso: no se pudieron guardar las preguntas de Dinero rápido');
     },
     send: (type, payload) => sender.send(type, payload),
+    // the phones' buzzers: open them again; whether the phones are on
+    buzzReset: () => (phones ? phones.reset() : undefined),
+    buzzOn: () => !!phones && phones.on(),
   };
   // - the window itself: messages, the help, the other windows and dialogs,
   //   the capture view
@@ -404,6 +413,16 @@ export function startPanel(win, doc, store, parts = {}) {
   view = createPanelView(doc, api);
   const scoreFix = createScoreFix(doc, pick(api, ['on', 'state', 'act', 'confirm', 'toast']));
   api.onRenderAudio(createAudioCard(doc, pick(audioOps, ['Sound', 'musicMode', 'setMusicMode', 'setVolume'])).render);
+  // (before the game's keys: a buzzer's key is read first)
+  startPart('panel/mandoscard.js', () => {
+    // (the remotes' commands run controls-table rows, which get `api` whole)
+    phones = createMandos(doc, api, {
+      send: (type, payload) => link.send(type, payload),
+      play: (cue) => sound('play', cue),
+      busy: () => ui.confirmOpen() || ui.help.isOpen() || dialogOpen(doc),
+    });
+    api.onRender(phones.sync);
+  });
   wirePanelKeys(win, doc, api, ui);
   startPart('panel/fmview.js', () => FmPanel.wire({
     // can, canUndo and fm: the view asks the controls table's Fast Money rows whether they are enabled

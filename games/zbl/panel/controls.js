@@ -52,6 +52,11 @@ export const PANEL_CONTROLS = Object.freeze([
   { id: 'btnToggleQ', keys: ['KeyQ'], run: act('toggleQuestion'), enabled: can('toggleQuestion'), help: ['[Q]', 'Mostrar u ocultar la pregunta'] },
   { id: 'btnAnimate', keys: ['KeyM'], run: act('animate'), enabled: can('animate'), help: ['[M]', 'Animar tablero'] },
   { id: 'btnWaiting', keys: ['KeyW'], run: (P) => P.act('setWaiting', !P.state().waiting), help: ['[W]', 'Pantalla de espera'] },
+  // the phones' buzzers open again; only while the network controls are on
+  {
+    id: 'btnBuzzReset', keys: ['KeyP'], run: (P) => (P.buzzReset ? P.buzzReset() : undefined), enabled: (P) => !!P.buzzOn && P.buzzOn(),
+    help: ['[P]', 'Reiniciar pulsadores (mandos en red)'],
+  },
   {
     id: 'btnMain', keys: ['Enter', 'NumpadEnter'], run: (P) => P.mainAction(),
     enabled: (P) => { const a = mainAction(P.state()).action; return !!a && P.can(a); },

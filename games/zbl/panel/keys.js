@@ -2,7 +2,7 @@ import { PANEL_CONTROLS, fmKeyMap, panelKeyMap } from './controls.js';
 
 const NOT_TYPING = ['button', 'submit', 'reset', 'checkbox', 'radio', 'range', 'color', 'file', 'image'];
 
-function typingIn(doc) {
+export function typingIn(doc) {
   const a = doc.activeElement;
   if (!a) return false;
   const tag = a.tagName;
@@ -13,7 +13,7 @@ function typingIn(doc) {
 
 // The settings, personalization and editor dialogs suspend the game keys;
 // the help and the yes/no question are read before this.
-function dialogOpen(doc) {
+export function dialogOpen(doc) {
   const veils = doc.querySelectorAll('.veil');
   for (const v of veils) {
     if (!v.hidden && v.id !== 'helpDlg' && v.id !== 'confirmDlg') return true;

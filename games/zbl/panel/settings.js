@@ -9,6 +9,7 @@ import { bankToCSV, decodeCSV, fmBankToCSV, parseBankCSV, parseFmCSV } from '../
 import { clearBank, clearFmBank, saveBank, saveFmBank } from '../banks/banks.js';
 import { cutChars } from '../common.js';
 import { host } from '../host.js';
+import { wireCapture } from './capture.js';
 import { messageBox } from './msgbox.js';
 import { packSummary, packsOf } from '../banks/packs.js';
 
@@ -57,8 +58,10 @@ function create(doc, P) {
   const f = {
     multipliers: $('setMult'), faceoffMax: $('setFaceoff'), attract: $('setAttract'), fmGoal: $('setFmGoal'),
     fmTime1: $('setFmTime1'), fmTime2: $('setFmTime2'), fmPrize: $('setFmPrize'), fmShowPrize: $('setFmShowPrize'),
-    fmFail: $('setFmFail'),
+    fmFail: $('setFmFail'), mandos: $('setMandos'), mandosPort: $('setMandosPort'), buzzKeyA: $('setBuzzKeyA'),
+    buzzKeyB: $('setBuzzKeyB'), buzzPadA: $('setBuzzPadA'), buzzPadB: $('setBuzzPadB'),
   };
+  const capture = wireCapture(doc, veil, $('setBuzzNote'));
   const parts = {
     game: { line: $('setBankLine'), list: $('setBankList'), file: $('setFile'), packs: $('setPackList') },
     fm: { line: $('setFmBankLine'), list: $('setFmBankList'), file: $('setFmFile'), packs: $('setFmPackList') },
@@ -132,12 +135,14 @@ function create(doc, P) {
     drawBank('fm');
     parts.game.packs.hidden = true;
     parts.fm.packs.hidden = true;
+    capture.reset();
     veil.hidden = false;
     if (doc.activeElement && doc.activeElement.blur) doc.activeElement.blur();
     veil.querySelector('.dlg').scrollTop = 0;
   }
 
   function close() {
+    capture.reset();
     opening++;
     pending.game = null;
     pending.fm = null;
@@ -323,7 +328,7 @@ function create(doc, P) {
   P.on($('setCancel'), close);
   P.on($('setSave'), () => save());
   // an option chosen gives up the focus, so that no key repeats it
-  [f.attract, f.fmShowPrize].forEach((box) => box.addEventListener('change', () => box.blur()));
+  [f.attract, f.fmShowPrize, f.mandos].forEach((box) => box.addEventListener('change', () => box.blur()));
 
   return { open, close, isOpen, save };
 }
