@@ -4,6 +4,7 @@
 #include "app/catalogue.h"
 #include "app/identity.h"
 #include "commands/files.h"
+#include "commands/mandos.h"
 #include "commands/system.h"
 #include "commands/testing.h"
 #include "commands/update.h"
@@ -22,6 +23,14 @@ Host::Host(shell::Shell& shell, shell::Platform& platform, Options options)
     commands::set_save_keeper(saves_.get());
   }
   dispatcher_.add(commands::save_commands());
+  if (options.phone_pages != nullptr) {
+    mandos_ =
+        std::make_unique<mandos::Service>(*options.phone_pages, commands::mandos_events(shell));
+    commands::set_mandos(mandos_.get());
+  }
+  dispatcher_.add(commands::mandos_commands());
+  // The listener lives only while the panel that started it is open.
+  shell_.on_closed([](std::string_view label) { commands::mandos_window_closed(label); });
   commands::start_updates(commands::build_update_config(kVersion));
   std::vector<std::string> labels{std::string(kSplashLabel), std::string(kMainLabel)};
   for (const auto& game : catalogue()) {
@@ -38,6 +47,8 @@ Host::Host(shell::Shell& shell, shell::Platform& platform, Options options)
 }
 
 Host::~Host() {
+  commands::set_mandos(nullptr);
+  mandos_.reset();
   commands::stop_updates();
   commands::set_save_keeper(nullptr);
 }

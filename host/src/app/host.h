@@ -9,6 +9,8 @@
 #include "commands/dispatcher.h"
 #include "commands/saves.h"
 #include "commands/tasks.h"
+#include "mandos/service.h"
+#include "pages/store.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
 
@@ -22,6 +24,9 @@ class Host {
     bool test_commands = false;  // adds test_log (functional tests only)
     // Where the host keeps its own copy of each game's save; empty: none.
     std::filesystem::path saves;
+    // The pages phones get when the operator turns on the network controls;
+    // null: the mandos commands say they are not available.
+    const pages::PageStore* phone_pages = nullptr;
   };
 
   Host(shell::Shell& shell, shell::Platform& platform, Options options);
@@ -46,6 +51,8 @@ class Host {
   commands::Services services_;
   // Outlives the tasks, which may still read it until the runner has joined them.
   std::unique_ptr<commands::SaveKeeper> saves_;
+  // Stopped first of all: its listener's thread emits through the shell.
+  std::unique_ptr<mandos::Service> mandos_;
   // Declared before the runner: running tasks still reach the dispatcher
   // until the runner has joined them.
   commands::Dispatcher dispatcher_;

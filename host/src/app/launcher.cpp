@@ -95,7 +95,9 @@ int run_launcher(int argc, char** argv) {
   shell::gtk::GtkPlatform platform(*shell);
   {
     Host host(*shell, platform,
-              {.test_commands = script.has_value(), .saves = data_folder(kAppId) / "partidas"});
+              {.test_commands = script.has_value(),
+               .saves = data_folder(kAppId) / "partidas",
+               .phone_pages = &pages::PageStore::embedded()});
     commands::set_update_config(update_config(script.has_value()));
     if (auto start_error = host.start()) {
       std::cerr << kStartFailed << ": " << *start_error << '\n';

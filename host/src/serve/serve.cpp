@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "mandos/panel_channel.h"
 #include "pages/policy.h"
 
 namespace velmora::serve {
@@ -243,6 +245,62 @@ bool stream_sound(const pages::SoundFolder& sounds, const httplib::Request& req,
   return true;
 }
 
+constexpr std::string_view kPanelPath = "/_mandos";
+constexpr std::string_view kPanelEvents = "/_mandos/events";
+constexpr std::size_t kMaxPanelBody = 64 * 1024;
+
+// The panel's line to the mandos: only with the panel's header, which a page
+// of another site cannot send without a preflight that is refused (no CORS
+// header is ever sent).
+void answer_panel(mandos::PanelChannel* channel, const httplib::Request& req,
+                  httplib::Response& res) {
+  const std::string_view target = req.target;
+  const std::string_view path = target.substr(0, target.find('?'));
+  auto reply = [&res](int status, const nlohmann::json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
+  };
+  if (channel == nullptr || (path != kPanelPath && path != kPanelEvents)) {
+    res.status = 404;
+    res.set_content("No encontrado\n", "text/plain; charset=utf-8");
+    return;
+  }
+  if (req.get_header_value_count("X-Velmora-Panel") != 1 ||
+      req.get_header_value("X-Velmora-Panel") != "1") {
+    reply(403, {{"ok", false}, {"error", "Solo el panel usa esta dirección"}});
+    return;
+  }
+  if (path == kPanelPath) {
+    if (req.method != "POST") {
+      res.set_header("Allow", "POST");
+      reply(405, {{"ok", false}, {"error", "Método no permitido"}});
+      return;
+    }
+    if (req.body.size() > kMaxPanelBody) {
+      reply(413, {{"ok", false}, {"error", "Demasiado grande"}});
+      return;
+    }
+    reply(200, channel->command(req.body));
+    return;
+  }
+  if (req.method != "GET") {
+    res.set_header("Allow", "GET");
+    reply(405, {{"ok", false}, {"error", "Método no permitido"}});
+    return;
+  }
+  std::uint64_t after = 0;
+  if (req.has_param("after")) {
+    const std::string text = req.get_param_value("after");
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), after);
+    if (error != std::errc() || end != text.data() + text.size()) {
+      reply(400, {{"ok", false}, {"error", "Argumentos no válidos"}});
+      return;
+    }
+  }
+  reply(200, channel->events(after));
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -251,6 +309,7 @@ struct Server::Impl {
   const pages::PageStore& store;
   const pages::SoundFolder* sounds;
   const Limits limits;
+  std::atomic<mandos::PanelChannel*> panel{nullptr};
   HttpServer http;
   std::atomic<bool> stopping{false};
   int port = 0;
@@ -484,6 +543,8 @@ Server::Server(const pages::PageStore& store, Limits limits, const pages::SoundF
     : impl_(std::make_unique<Impl>(store, limits, sounds)) {
   impl_->http.on_accept = [this](int fd) { impl_->accept(fd); };
   impl_->http.new_task_queue = [] { return new HandOver; };
+  // The only bodies taken are the panel's commands (/_mandos).
+  impl_->http.set_payload_max_length(kMaxPanelBody);
   // Everything goes through one pre-routing hook so that every method, known
   // to httplib or not, gets the same answer rules.
   impl_->http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -497,6 +558,14 @@ Server::Server(const pages::PageStore& store, Limits limits, const pages::SoundF
           "text/plain; charset=utf-8");
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (std::string_view(req.target).starts_with(kPanelPath)) {
+      // A command's body is read after this hook: its route answers it.
+      if (req.method == "POST" && req.target == kPanelPath && impl_->panel.load() != nullptr) {
+        return httplib::Server::HandlerResponse::Unhandled;
+      }
+      answer_panel(impl_->panel.load(), req, res);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (impl_->sounds != nullptr && stream_sound(*impl_->sounds, req, res)) {
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -508,10 +577,18 @@ Server::Server(const pages::PageStore& store, Limits limits, const pages::SoundF
     res.set_content(reply.body, reply.content_type.c_str());
     return httplib::Server::HandlerResponse::Handled;
   });
+  impl_->http.Post(std::string(kPanelPath),
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                     answer_panel(impl_->panel.load(), req, res);
+                   });
 }
 
 Server::~Server() {
   stop();
+}
+
+void Server::set_panel_channel(mandos::PanelChannel* channel) {
+  impl_->panel = channel;
 }
 
 int Server::bind(int port) {
@@ -545,6 +622,9 @@ bool Server::run() {
 
 void Server::stop() {
   impl_->stopping = true;
+  if (auto* panel = impl_->panel.load()) {
+    panel->close();  // waiting polls end now
+  }
   impl_->http.stop();
   impl_->wake_all();
 }
@@ -588,7 +668,10 @@ int run_browser_mode(const pages::PageStore& store, int port, std::ostream& out,
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
 
+  // Outlives the server, whose workers may still be in it.
+  mandos::PanelChannel panel(store);
   Server server(store, {}, sounds);
+  server.set_panel_channel(&panel);
   const int bound = server.bind(port);
   if (bound < 0) {
     err << "no se pudo abrir el puerto " << port << " en 127.0.0.1\n";

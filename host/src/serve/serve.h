@@ -9,6 +9,10 @@
 #include "pages/sound_folder.h"
 #include "pages/store.h"
 
+namespace velmora::mandos {
+class PanelChannel;
+}
+
 namespace velmora::serve {
 
 inline constexpr int kDefaultPort = 8765;
@@ -55,6 +59,10 @@ class Server {
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
+
+  // The panel's line to the mandos (/_mandos); none: those paths are 404.
+  // Set before run(); it must outlive the server.
+  void set_panel_channel(mandos::PanelChannel* channel);
 
   // Binds 127.0.0.1:port (0 = any free port); returns the port, or -1.
   int bind(int port);

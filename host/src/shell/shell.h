@@ -83,6 +83,8 @@ class Shell {
 
   // Where pages' bridge messages go; set before the first window.
   virtual void on_message(std::function<void(PageMessage)> handler) = 0;
+  // Told, on the window thread, the label of each window once it has gone.
+  virtual void on_closed(std::function<void(std::string_view)> handler) { (void)handler; }
 
   // Runs the event loop until the last window has closed.
   virtual void run() = 0;
@@ -93,6 +95,13 @@ class Shell {
 
   // Delivers a host event to the bridge of every open window.
   virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Delivers a host event to one window's bridge only (a window system that
+  // cannot tell them apart delivers it to every window).
+  virtual void emit_to(std::string_view label, std::string_view event,
+                       const nlohmann::json& payload) {
+    (void)label;
+    emit(event, payload);
+  }
 };
 
 }  // namespace velmora::shell

@@ -113,6 +113,7 @@ struct GtkShell::Impl {
   UserScriptPtr extra;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
   std::function<void(PageMessage)> handler;
+  std::function<void(std::string_view)> closed_handler;
   bool looping = false;
 
   std::mutex mutex;
@@ -139,9 +140,13 @@ struct GtkShell::Impl {
 
   void window_gone(Window* window) {
     const std::string reveal = window->def.reveal_on_close;
+    const std::string label = window->def.label;
     const auto it = windows.find(window->def.label);
     if (it != windows.end() && it->second.get() == window) {
       windows.erase(it);
+    }
+    if (closed_handler) {
+      closed_handler(label);
     }
     if (windows.empty() && looping) {
       looping = false;
@@ -762,6 +767,10 @@ void GtkShell::on_message(std::function<void(PageMessage)> handler) {
   impl_->handler = std::move(handler);
 }
 
+void GtkShell::on_closed(std::function<void(std::string_view)> handler) {
+  impl_->closed_handler = std::move(handler);
+}
+
 void GtkShell::run() {
   if (!impl_->windows.empty()) {
     impl_->looping = true;
@@ -786,6 +795,16 @@ void GtkShell::post(std::function<void()> task) {
 void GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
   post([this, script = impl_->options.event_script(event, payload)] {
     for (const auto& [label, window] : impl_->windows) {
+      webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    }
+  });
+}
+
+void GtkShell::emit_to(std::string_view label, std::string_view event,
+                       const nlohmann::json& payload) {
+  post([this, label = std::string(label), script = impl_->options.event_script(event, payload)] {
+    if (const auto* window = impl_->find(label)) {
       webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr,
                                           nullptr, nullptr, nullptr);
     }

@@ -46,9 +46,12 @@ class GtkShell : public Shell {
   bool is_fullscreen(std::string_view label) const override;
   void to_other_monitor(std::string_view label) override;
   void on_message(std::function<void(PageMessage)> handler) override;
+  void on_closed(std::function<void(std::string_view)> handler) override;
   void run() override;
   void post(std::function<void()> task) override;
   void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit_to(std::string_view label, std::string_view event,
+               const nlohmann::json& payload) override;
 
   struct Impl;
   struct Window;
