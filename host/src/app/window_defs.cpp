@@ -25,6 +25,7 @@ shell::WindowDef splash_window() {
   def.always_on_top = true;
   def.visible = true;
   def.background = "#0b0518";
+  def.shown_when_drawn = true;  // its first sight is its picture
   // closed before its sequence ends: the library comes up as finish_splash would
   def.reveal_on_close = kMainLabel;
   return def;

@@ -35,6 +35,9 @@ struct WindowDef {
   // A hidden window shown and focused when this one closes, so that closing
   // it never leaves the program running with nothing on screen.
   std::string reveal_on_close;
+  // A visible window that comes on screen only once its page has drawn its
+  // first frame (at the latest after a few seconds), never as a plain colour.
+  bool shown_when_drawn = false;
   // Drawn through the compositor, with layers of its own for what moves.
   // Otherwise the page is painted straight into the window's picture: no
   // compositor buffers or layer stores, for a page that hardly moves.

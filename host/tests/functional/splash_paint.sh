@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The splash is seen: from the moment its window shows until it closes its
-# pixels are dark (never the toolkit's light grey), and its sequence begins
-# only once the page has been drawn.
+# pixels are dark (never the toolkit's light grey), it comes on screen with
+# its picture (never as a plain colour for longer than a frame, as read from
+# the screen's pixels), and its sequence begins only once the page has been
+# drawn.
 # Usage: splash_paint.sh <velmora binary> <artifact folder>
 set -euo pipefail
 VELMORA_BIN=$1
@@ -15,6 +17,14 @@ shot() { timeout 5 import -window "$1" "$2" 2>/dev/null; }
 mean() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 spread() { convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:; }
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+# The screen where the splash comes (760×460, centred; #0b0518 before its
+# page draws), watched from before the launcher starts.
+cc -O2 -o "$work/screen_watch" "$here/screen_watch.c" -lX11 || fail "cannot build screen_watch"
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+"$work/screen_watch" $(((sw - 760) / 2)) $(((sh - 460) / 2)) 760 460 0b0518 30000 >"$work/watch.txt" &
+watcher=$!
+for _ in $(seq 100); do grep -q ready "$work/watch.txt" && break; sleep 0.05; done
 
 start_launcher "$here/splash_paint.js"
 wait_windows '^Velmora$' 1 --onlyvisible
@@ -52,4 +62,8 @@ until grep -q '^velmora-test: main library-shown' "$log"; do
   fi
   sleep 0.1
 done
-echo "ok: $n pictures before the sequence, mean $m"
+
+wait "$watcher" || fail "the splash never showed its picture on the screen: $(tr '\n' ' ' <"$work/watch.txt")"
+plain=$(awk '$1 == "shown" { s = $2 } $1 == "drawn" { d = $2 } END { printf "%d", d - s }' "$work/watch.txt")
+[ "$plain" -le 17 ] || fail "the splash showed a plain colour for $plain ms before its picture"
+echo "ok: $n pictures before the sequence, mean $m; plain colour on screen for $plain ms"

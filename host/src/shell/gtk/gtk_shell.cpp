@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
+#include <gdk/gdkx.h>
 #include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -25,6 +26,9 @@ namespace {
 // The script world that alone holds the bridge's message handler.
 constexpr const char* kBridgeWorld = "velmora-bridge";
 constexpr const char* kMessageHandler = "velmora";
+// A window kept out of sight until its page draws comes on screen after
+// this long in any case (a page that never loads, a view that never draws).
+constexpr guint kDrawnLimitMs = 4000;
 
 struct UserScriptUnref {
   void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
@@ -92,9 +96,24 @@ struct GtkShell::Window {
   guint revive_source = 0;
   std::string recovered_reason;  // set while the page loads again
 
+  // A window kept out of sight until its page has drawn (shown_when_drawn):
+  // mapped, since an unmapped view does not draw at all, but shaped to one
+  // pixel on an X screen (window managers pull a window placed off the
+  // screen back onto it; without a compositor opacity does nothing), else
+  // transparent.
+  enum class Hidden { no, shaped, transparent } hidden = Hidden::no;
+  guint reveal_source = 0;                  // the fallback
+  GObjectPtr<GCancellable> drawn_question;  // the page asked for its frames
+
   ~Window() {
     if (revive_source != 0) {
       g_source_remove(revive_source);
+    }
+    if (reveal_source != 0) {
+      g_source_remove(reveal_source);
+    }
+    if (drawn_question) {
+      g_cancellable_cancel(drawn_question.get());
     }
     if (content) {
       g_signal_handlers_disconnect_by_data(content.get(), this);
@@ -410,9 +429,61 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   }
 }
 
+// Brings a window kept out of sight (shown_when_drawn) onto the screen.
+void reveal(Window* window) {
+  if (window->reveal_source != 0) {
+    g_source_remove(window->reveal_source);
+    window->reveal_source = 0;
+  }
+  switch (std::exchange(window->hidden, Window::Hidden::no)) {
+    case Window::Hidden::transparent:
+      gtk_widget_set_opacity(window->widget, 1.0);
+      break;
+    case Window::Hidden::shaped:
+      gtk_widget_shape_combine_region(window->widget, nullptr);
+      break;
+    case Window::Hidden::no:
+      break;
+  }
+}
+
+// The page's document has come: once it has been parsed (its style sheets
+// with it) and has run two animation frames, the view has shown its first
+// frame, and the window comes on screen.
+void ask_for_first_frame(Window* window) {
+  if (window->hidden == Window::Hidden::no || window->drawn_question) {
+    return;
+  }
+  window->drawn_question = adopt(g_cancellable_new());
+  webkit_web_view_call_async_javascript_function(
+      window->view,
+      "if (document.readyState === 'loading') {"
+      "  await new Promise((done) => addEventListener('DOMContentLoaded', done, { once: true }));"
+      "}"
+      "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));",
+      -1, nullptr, "velmora-shell", nullptr, window->drawn_question.get(),
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        GError* raw = nullptr;
+        auto* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &raw);
+        GErrorPtr error(raw);
+        if (value != nullptr) {
+          g_object_unref(value);
+        }
+        if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+          return;  // the window is gone
+        }
+        reveal(static_cast<Window*>(data));
+      },
+      window);
+}
+
 // Once a page that died has loaded again, it hears so ("view-recovered").
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<Window*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    ask_for_first_frame(window);
+  }
   if (event != WEBKIT_LOAD_FINISHED || window->recovered_reason.empty()) {
     return;
   }
@@ -672,6 +743,32 @@ std::optional<std::string> GtkShell::create_window(const WindowDef& def) {
     geometry.min_width = def.min_size->width;
     geometry.min_height = def.min_size->height;
     gtk_window_set_geometry_hints(top, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  // Out of sight until drawn (see Window::hidden): a window shown before
+  // its page's first frame shows a plain colour for as long as the page
+  // takes, most of a second on a busy PC.
+  if (def.visible && def.shown_when_drawn) {
+    if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(widget))) {
+      window->hidden = Window::Hidden::shaped;
+      // One pixel, not none: GTK draws no window without area, and the view
+      // draws its next frame only once GTK has drawn the last.
+      const cairo_rectangle_int_t corner{0, 0, 1, 1};
+      cairo_region_t* pixel = cairo_region_create_rectangle(&corner);
+      gtk_widget_shape_combine_region(widget, pixel);
+      cairo_region_destroy(pixel);
+    } else {
+      window->hidden = Window::Hidden::transparent;
+      gtk_widget_set_opacity(widget, 0.0);
+    }
+    window->reveal_source = g_timeout_add(
+        kDrawnLimitMs,
+        [](gpointer w) -> gboolean {
+          auto* self = static_cast<Window*>(w);
+          self->reveal_source = 0;
+          reveal(self);
+          return G_SOURCE_REMOVE;
+        },
+        window.get());
   }
   if (def.centered) {
     gtk_window_set_position(top, GTK_WIN_POS_CENTER);
