@@ -6,6 +6,7 @@ import { brand } from './brand.js';
 import { createLink } from './link.js';
 import { host } from '../host.js';
 import { mainBoard } from './mainboard.js';
+import { phonesMessage } from './phones.js';
 import { startViewport } from './viewport.js';
 import { testCard } from './testcard.js';
 
@@ -16,6 +17,7 @@ function onMessage(msg) {
   // A change of the show's branding reaches the layers as an effect of its own.
   else if (msg.type === 'brand') effect({ type: 'brand' });
   else if (msg.type === 'testcard') testCard(!!msg.payload && msg.payload.on === true);
+  else if (msg.type === 'mandos' || msg.type === 'buzz') phonesMessage(msg.type, msg.payload);
 }
 
 // The operator's keys belong to the panel: pressed here, they go to it over
