@@ -29,7 +29,7 @@ const RENDERS = [
   ['strike', 'strike'], ['cara', 'cara'], ['repetida', 'repetida'], ['especificar', 'especificar'], ['tiempo', 'tiempo'],
   ['ronda', 'ronda', 1], ['ronda-x2', 'ronda', 2], ['ronda-x3', 'ronda', 3], ['control', 'control'], ['robo', 'robo'],
   ['ganaRonda', 'ganaRonda'], ['ganador', 'ganador'], ['empate', 'empate'], ['tablero', 'tablero', 8], ['tablero-1', 'tablero', 1],
-  ['esperaOn', 'esperaOn'], ['esperaOff', 'esperaOff'], ['nuevaPregunta', 'nuevaPregunta'], ['drEntra', 'drEntra'],
+  ['esperaOn', 'esperaOn'], ['esperaOff', 'esperaOff'], ['nuevaPregunta', 'nuevaPregunta'], ['pulsador', 'pulsador'], ['drEntra', 'drEntra'],
   ['drInicio', 'drInicio'], ['drTick', 'drTick'], ['drTickHi', 'drTickHi'], ['drListo', 'drListo'], ['drFin', 'drFin'],
   ['drTexto', 'drTexto'], ['drCero', 'drCero'], ['drGana', 'drGana'], ['drPierde', 'drPierde'], ['drJugador2', 'drJugador2'],
 ];

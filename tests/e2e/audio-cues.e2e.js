@@ -150,7 +150,8 @@ const CASES = [
   ['tiempo', undefined, 1.07], ['ronda', 1, 2.96], ['ronda', 2, 2.96], ['ronda', 3, 2.96], ['ronda', 5, 2.96],
   ['control', undefined, 1.9], ['robo', undefined, 4.2], ['ganaRonda', undefined, 3.7], ['ganador', undefined, 6.8],
   ['empate', undefined, 2.8], ['tablero', 1, 0.35], ['tablero', 8, 1.19], ['esperaOn', undefined, 1.7],
-  ['esperaOff', undefined, 0.9], ['nuevaPregunta', undefined, 0.43], ['drEntra', undefined, 3.11],
+  ['esperaOff', undefined, 0.9], ['nuevaPregunta', undefined, 0.43], ['pulsador', undefined, 0.99],
+  ['drEntra', undefined, 3.11],
   ['drInicio', undefined, 0.46], ['drTick', undefined, 0.04], ['drTickHi', undefined, 0.11], ['drFin', undefined, 1.1],
   ['drListo', undefined, 2.48], ['drTexto', undefined, 0.44], ['drCero', undefined, 0.5], ['drGana', undefined, 7.6],
   ['drPierde', undefined, 2.65], ['drJugador2', undefined, 2],
@@ -158,7 +159,7 @@ const CASES = [
 
 test.describe('every cue, rendered offline', () => {
   test.describe.configure({ mode: 'parallel' });
-  test('the cases cover the 29 effect cues', async ({ page }) => {
+  test('the cases cover the 30 effect cues', async ({ page }) => {
     await open(page);
     const names = await page.evaluate(() => Object.keys(window.zblTest.sound.kit.SFX));
     expect([...new Set(CASES.map((c) => c[0]))].sort()).toEqual([...names].sort());

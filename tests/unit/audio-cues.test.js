@@ -52,6 +52,7 @@ const CUES = [
   ['esperaOn', undefined, [0, 0.1], 1.7],
   ['esperaOff', undefined, [0, 0.5], 0.9],
   ['nuevaPregunta', undefined, [0, 0.08], 0.43],
+  ['pulsador', undefined, [0, 0.09], 0.99],
   ['drEntra', undefined, merge([0], grid(0.2, 0.045, 16), [0.9, 1.1, 1.3, 1.37, 1.44, 1.51]), 3.11],
   ['drInicio', undefined, [0, 0.16], 0.46],
   ['drTick', undefined, [0], 0.04],
@@ -67,7 +68,7 @@ const CUES = [
 
 test('every cue schedules its voices at its offsets, all at once, into the given output', () => {
   const covered = new Set(CUES.map((c) => c[0]));
-  assert.equal(covered.size, 29);
+  assert.equal(covered.size, 30);
   for (const [cue, arg, starts, end] of CUES) {
     const r = render(cue, arg);
     const label = `${cue}(${arg})`;

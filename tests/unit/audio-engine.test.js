@@ -284,7 +284,7 @@ test('ducks that meet: the music gain moves without a jump through every chain o
 test('play ducks by the cue table, whatever the recipe; other cues leave the music alone', () => {
   const cases = [
     ['revelar', 0.5, 1], ['strike', 0.35, 1], ['ronda', 0.25, 2.6], ['ganaRonda', 0.3, 3.5], ['especificar', 0.5, 0.9],
-    ['drGana', 0.25, 3.8], ['drJugador2', 0.4, 1.2], ['puntos'], ['drTick'], ['tablero'], ['control'],
+    ['drGana', 0.25, 3.8], ['drJugador2', 0.4, 1.2], ['pulsador', 0.45, 0.8], ['puntos'], ['drTick'], ['tablero'], ['control'],
   ];
   for (const [cue, level, hold] of cases) {
     const { ctx, S } = rig();
@@ -294,7 +294,7 @@ test('play ducks by the cue table, whatever the recipe; other cues leave the mus
     if (level === undefined) assert.deepEqual(ev, [], cue);
     else assert.deepEqual([ev[2], ev[3]], [['lin', level, 5.08], ['set', level, round(5 + hold)]], cue);
   }
-  assert.equal(Object.keys(SOUND_DUCK).length, 17);
+  assert.equal(Object.keys(SOUND_DUCK).length, 18);
 });
 
 test('stopEffects fades the old effects bus, drops it after 400 ms and plays on a new one', () => {
@@ -525,9 +525,9 @@ test('the toolbox and the cue tables', () => {
   assert.ok(Object.isFrozen(k) && Object.isFrozen(k.SFX) && Object.isFrozen(k.I));
   assert.deepEqual(Object.keys(k.SFX).sort(), [
     'revelar', 'puntos', 'revelarTarde', 'strike', 'cara', 'repetida', 'especificar', 'tiempo', 'ronda', 'control', 'robo',
-    'ganaRonda', 'ganador', 'empate', 'tablero', 'esperaOn', 'esperaOff', 'nuevaPregunta', 'drEntra', 'drInicio', 'drTick',
+    'ganaRonda', 'ganador', 'empate', 'tablero', 'esperaOn', 'esperaOff', 'nuevaPregunta', 'pulsador', 'drEntra', 'drInicio', 'drTick',
     'drTickHi', 'drListo', 'drFin', 'drTexto', 'drCero', 'drGana', 'drPierde', 'drJugador2'].sort());
-  assert.equal(Object.keys(k.SFX).length, 29);
+  assert.equal(Object.keys(k.SFX).length, 30);
   assert.deepEqual({ ...S.ALIAS }, { especificar: 'repetida' });
   for (const cue of Object.keys(S.DUCK)) assert.ok(Object.hasOwn(k.SFX, cue), cue);
   assert.equal(S.MUSIC_LEVEL, 0.45);

@@ -8,12 +8,12 @@ const { CUE_GROUPS, cueSourceParts } = require('../../games/zbl/panel/cuelabels.
 
 test('the personalization list holds every effect cue of the engine, then the five music tracks', () => {
   const groups = CUE_GROUPS.map((g) => [g.title, g.cues.length]);
-  assert.deepEqual(plain(groups), [['Juego', 18], ['Dinero rápido', 11], ['Música', 5]]);
+  assert.deepEqual(plain(groups), [['Juego', 19], ['Dinero rápido', 11], ['Música', 5]]);
   const ids = CUE_GROUPS.flatMap((g) => g.cues.map((c) => c[0]));
   const effects = Object.keys(createSound({ storage: null }).kit.SFX);
-  assert.deepEqual(plain(ids.slice(0, 29).sort()), plain(effects.sort()));
-  assert.deepEqual(plain(ids.slice(29)), ['musica-tema', 'musica-espera', 'musica-fondo', 'musica-victoria', 'musica-suspenso']);
-  assert.equal(new Set(ids).size, 34);
+  assert.deepEqual(plain(ids.slice(0, 30).sort()), plain(effects.sort()));
+  assert.deepEqual(plain(ids.slice(30)), ['musica-tema', 'musica-espera', 'musica-fondo', 'musica-victoria', 'musica-suspenso']);
+  assert.equal(new Set(ids).size, 35);
   if (SOUND_FILE_IDS) assert.deepEqual(plain([...ids].sort()), plain([...SOUND_FILE_IDS].sort()));
 });
 

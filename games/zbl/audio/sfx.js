@@ -8,7 +8,7 @@ export const SOUND_DUCK = Object.freeze({
   robo: duck(0.25, 2.4), ganaRonda: duck(0.3, 3.5), ganador: duck(0.25, 3.6), empate: duck(0.3, 2.5),
   tiempo: duck(0.4, 1.2), repetida: duck(0.5, 0.9), especificar: duck(0.5, 0.9), drEntra: duck(0.25, 2.6),
   drFin: duck(0.35, 1.2), drListo: duck(0.4, 1.2), drGana: duck(0.25, 3.8), drPierde: duck(0.3, 2.6),
-  drJugador2: duck(0.4, 1.2),
+  drJugador2: duck(0.4, 1.2), pulsador: duck(0.45, 0.8),
 });
 
 // Level trims (dB) of the default cues, so that each sits in the loudness
@@ -134,6 +134,15 @@ export function soundEffects(kit) {
     esperaOff(o, t) {
       I.whoosh(o, t, 0.5, 0.08, false);
       I.kick(o, t + 0.5, 0.4);
+    },
+    // a buzzer pressed first: a bright two-tone chime over a short click,
+    // unlike the strike's low buzzer
+    pulsador(o, t) {
+      noise(o, t, 0.03, { f: 3200, q: 2, vol: 0.12, a: 0.001 });
+      osc(o, t, 'square', M(88), 0.09, { vol: 0.06, a: 0.002, lp: 6000 });
+      osc(o, t + 0.09, 'square', M(95), 0.32, { vol: 0.06, a: 0.002, rel: 0.12, lp: 6500, rev: 0.25 });
+      I.bell(o, t + 0.09, M(95), 0.12, 0, 0.9);
+      I.bell(o, t + 0.09, M(83), 0.07, 0, 0.7);
     },
     nuevaPregunta(o, t) {
       I.pluck(o, t, M(79), 0.07);

@@ -4,7 +4,7 @@
 // The cues a recorded sound may replace: every effect, then the music.
 const FILE_IDS = Object.freeze([
   'revelar', 'puntos', 'revelarTarde', 'strike', 'cara', 'repetida', 'especificar', 'tiempo', 'ronda',
-  'control', 'robo', 'ganaRonda', 'ganador', 'empate', 'tablero', 'esperaOn', 'esperaOff', 'nuevaPregunta',
+  'control', 'robo', 'ganaRonda', 'ganador', 'empate', 'tablero', 'esperaOn', 'esperaOff', 'nuevaPregunta', 'pulsador',
   'drEntra', 'drInicio', 'drTick', 'drTickHi', 'drListo', 'drFin', 'drTexto', 'drCero', 'drGana', 'drPierde',
   'drJugador2',
   'musica-tema', 'musica-espera', 'musica-fondo', 'musica-suspenso', 'musica-victoria',

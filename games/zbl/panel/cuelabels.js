@@ -10,6 +10,7 @@ export const CUE_GROUPS = Object.freeze([
       ['control', 'Un equipo toma el control'], ['robo', 'Oportunidad de robo'], ['ganaRonda', 'Un equipo gana la ronda'],
       ['ganador', 'Fin del juego con ganador'], ['empate', 'Fin del juego empatado'], ['tablero', 'Animar tablero'],
       ['esperaOn', 'Entra la pantalla de espera'], ['esperaOff', 'Sale la pantalla de espera'], ['nuevaPregunta', 'Cambio de pregunta'],
+      ['pulsador', 'Un equipo pulsó primero (mandos en red)'],
     ].map(Object.freeze)),
   }),
   Object.freeze({

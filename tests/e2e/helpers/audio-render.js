@@ -230,7 +230,7 @@ const KIT_CUES = ['revelar', 'puntos', 'revelarTarde', 'repetida', 'ronda', 'con
 const ROLE = {
   fanfare: ['ronda', 'robo', 'ganaRonda', 'ganador', 'empate', 'drEntra', 'drGana', 'drPierde'],
   stinger: ['revelar', 'strike', 'cara', 'repetida', 'especificar', 'tiempo', 'control', 'esperaOff', 'drListo', 'drFin',
-    'drCero', 'drJugador2'],
+    'drCero', 'drJugador2', 'pulsador'],
   effect: ['puntos', 'revelarTarde', 'tablero', 'esperaOn', 'nuevaPregunta', 'drInicio', 'drTexto'],
   clock: ['drTick', 'drTickHi'],
 };
