@@ -50,10 +50,12 @@ const PANEL_HEADERS = Object.freeze({ 'X-Velmora-Panel': '1', 'Content-Type': 'a
 const POLL_RETRY_MS = 1000;
 const mandosListeners = new Set();
 let mandosHeard = false;
-// browser mode: the events poll, and the last event number seen (kept across
-// starts, so that a new start never hears an old event again)
+// browser mode: the events poll, and the last event number seen. Each start
+// first asks for the host's current number (a number past it is answered at
+// once with it), so that a panel never hears an event from before its start.
+const SEQ_NOW = Number.MAX_SAFE_INTEGER;
 let polling = null;
-let lastSeq = 0;
+let lastSeq = SEQ_NOW;
 
 function mandosEvent(ev) {
   if (!ev || typeof ev !== 'object') return;
@@ -94,6 +96,7 @@ function stopPolling() {
 
 function startPolling() {
   stopPolling();
+  lastSeq = SEQ_NOW;
   const me = { stopped: false, abort: new AbortController() };
   polling = me;
   (async () => {
@@ -103,8 +106,10 @@ function startPolling() {
         if (!res.ok) throw new Error(String(res.status));
         const reply = await res.json();
         if (me.stopped) break;
-        if (reply && Number.isSafeInteger(reply.seq) && reply.seq >= lastSeq) lastSeq = reply.seq;
-        if (reply && Array.isArray(reply.events)) reply.events.forEach(mandosEvent);
+        const syncing = lastSeq === SEQ_NOW;
+        // (a lower number: the host started again)
+        if (reply && Number.isSafeInteger(reply.seq) && reply.seq >= 0) lastSeq = reply.seq;
+        if (!syncing && reply && Array.isArray(reply.events)) reply.events.forEach(mandosEvent);
       } catch (e) {
         if (me.stopped) break;
         await new Promise((resolve) => setTimeout(resolve, POLL_RETRY_MS));

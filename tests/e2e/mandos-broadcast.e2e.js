@@ -31,20 +31,23 @@ function matrix(size) {
 
 const SECRET = 'KM7TRXW4ACDEF9HJ';
 const INFO = {
-  url: 'http://192.168.1.40:8780/', remoteUrl: 'http://192.168.1.40:8780/mando#' + SECRET, code: 'ACDE', secret: SECRET,
+  url: 'http://192.168.1.40:8780/#ACDE', address: 'http://192.168.1.40:8780/', remoteUrl: 'http://192.168.1.40:8780/mando#' + SECRET, code: 'ACDE', secret: SECRET,
   port: 8780, qr: matrix(29), remoteQr: matrix(33),
 };
 
 async function open(context, config) {
   const panel = await context.newPage();
   const events = [];
-  let wake = [];
+  const wake = [];
+  let polled = false;
   await panel.route((url) => url.pathname === '/_mandos', (route) => {
     const body = JSON.parse(route.request().postData() || '{}');
     return route.fulfill({ json: { ok: true, value: body.cmd === 'mandos_start' ? INFO : null } });
   });
   await panel.route((url) => url.pathname === '/_mandos/events', async (route) => {
     const after = Number(new URL(route.request().url()).searchParams.get('after'));
+    if (after > events.length) return route.fulfill({ json: { seq: events.length, events: [] } });
+    polled = true;
     if (events.length <= after) await new Promise((resolve) => { wake.push(resolve); setTimeout(resolve, 400); });
     return route.fulfill({ json: { seq: events.length, events: events.slice(after) } }).catch(() => {});
   });
@@ -61,6 +64,7 @@ async function open(context, config) {
   await panel.goto('/games/zbl/control.html');
   await panel.waitForFunction(() => window.zblTest);
   await expect(panel.locator('#mandosCode')).toHaveText('ACDE');
+  await expect.poll(() => polled).toBe(true);
   const bc = await context.newPage();
   const errors = [];
   bc.on('pageerror', (e) => errors.push(e.message));

@@ -32,7 +32,7 @@ function matrix(size = 25) {
 }
 
 const INFO = {
-  url: 'http://192.168.1.40:8790/', remoteUrl: 'http://192.168.1.40:8790/mando#KM7TRXW4ACDEF9HJ', code: 'ACDE',
+  url: 'http://192.168.1.40:8790/#ACDE', address: 'http://192.168.1.40:8790/', remoteUrl: 'http://192.168.1.40:8790/mando#KM7TRXW4ACDEF9HJ', code: 'ACDE',
   secret: 'KM7TRXW4ACDEF9HJ', port: 8790, qr: matrix(25), remoteQr: matrix(29),
 };
 
@@ -50,6 +50,8 @@ async function standInHost(page, { fail = null } = {}) {
   await page.route((url) => url.pathname === '/_mandos/events', async (route) => {
     const after = Number(new URL(route.request().url()).searchParams.get('after'));
     host.polls.push({ after, panel: route.request().headers()['x-velmora-panel'] });
+    // as the host does: a number past its own is answered at once with its own
+    if (after > host.events.length) return route.fulfill({ json: { seq: host.events.length, events: [] } });
     const ready = () => host.events.filter((e) => e.seq > after);
     if (!ready().length) await new Promise((resolve) => { host.waiting.push(resolve); setTimeout(resolve, 400); });
     const list = ready();
@@ -67,6 +69,8 @@ async function standInHost(page, { fail = null } = {}) {
 async function openWith(page, { config = CONFIG, fail, state } = {}) {
   const host = await standInHost(page, { fail });
   const opened = await openPanel(page, { config, state });
+  // started: the panel has asked the host's event number and polls from it
+  if (config.mandos && !fail) await expect.poll(() => host.polls.filter((p) => p.after <= host.events.length).length).toBeGreaterThan(0);
   return { host, ...opened };
 }
 

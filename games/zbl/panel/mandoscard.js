@@ -16,6 +16,8 @@ const MIRROR_GAP_MS = 100;
 
 const errorText = (err) => (err && typeof err.message === 'string' ? err.message : String(err));
 const isTeam = (t) => t === 'A' || t === 'B';
+// The buzzers' address as typed: the host's own, or its link without the code.
+const addressOf = (info) => String(typeof info.address === 'string' && info.address ? info.address : info.url || '').replace(/#.*$/, '');
 const prefixed = (t) => (String(t).startsWith(FAILED) ? String(t) : FAILED + String(t));
 
 function make(doc, tag, cls, text) {
@@ -61,7 +63,7 @@ export function createMandos(doc, P, { send, play, busy }) {
       send('mandos', { on: false });
       return;
     }
-    send('mandos', { on: true, url: String(info.url || ''), code: String(info.code || ''), qr: info.qr || null });
+    send('mandos', { on: true, url: addressOf(info), code: String(info.code || ''), qr: info.qr || null });
   }
 
   function sendBanner() {
@@ -124,7 +126,7 @@ export function createMandos(doc, P, { send, play, busy }) {
     el.mandosCard.hidden = !wanted();
     const info = running && running.info;
     el.mandosState.textContent = starting ? 'abriendo…' : info ? 'activos' : failedPort !== null ? 'sin conexión' : '';
-    el.mandosUrl.textContent = info ? String(info.url || '') : '';
+    el.mandosUrl.textContent = info ? addressOf(info) : '';
     el.mandosCode.textContent = info ? String(info.code || '') : '';
     el.mandosRemoteUrl.textContent = info ? String(info.remoteUrl || '') : '';
     el.mandosSecret.textContent = info ? String(info.secret || '') : '';
