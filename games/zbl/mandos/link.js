@@ -25,7 +25,9 @@ export function connect({ hello, onMessage, onStatus }) {
     ws.send(JSON.stringify(msg));
     return true;
   };
-  const ping = () => send({ t: 'ping', c: performance.now() });
+  // with the best round trip so far: the host waits that much longer for the
+  // presses of a slow phone
+  const ping = () => send(clock.ready ? { t: 'ping', c: performance.now(), d: clock.delay } : { t: 'ping', c: performance.now() });
 
   function startPings() {
     clearTimeout(pinger);

@@ -89,14 +89,17 @@ async function startHost() {
 }
 
 // A proxy on `address` (another loopback address) at the listener's port,
-// holding each chunk `delay()` ms in each direction, in order.
-function delayProxy({ address, port, delay }) {
+// holding each chunk `delay()` ms in each direction, in order. With `log`,
+// each chunk towards the host is noted as { got, sent } (wall-clock ms).
+function delayProxy({ address, port, delay, log }) {
   const wait = typeof delay === 'function' ? delay : () => delay;
-  const pipe = (from, to) => {
+  const pipe = (from, to, up) => {
     let last = 0;
     from.on('data', (chunk) => {
-      const at = Math.max(last, Date.now() + wait());
+      const now = Date.now();
+      const at = Math.max(last, now + wait());
       last = at;
+      if (log && up) log.push({ got: now, sent: at });
       setTimeout(() => { if (!to.destroyed) to.write(chunk); }, at - Date.now());
     });
     from.on('close', () => setTimeout(() => to.destroy(), Math.max(0, last - Date.now())));
@@ -104,8 +107,8 @@ function delayProxy({ address, port, delay }) {
   };
   const server = net.createServer((client) => {
     const upstream = net.connect({ host: '127.0.0.1', port });
-    pipe(client, upstream);
-    pipe(upstream, client);
+    pipe(client, upstream, true);
+    pipe(upstream, client, false);
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
