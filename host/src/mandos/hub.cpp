@@ -151,18 +151,22 @@ void Hub::message(ConnId id, std::string_view text) {
     return;
   }
   Conn& conn = it->second;
-  if (!take_token(conn, clock_())) {
+  const double t = clock_();
+  if (!take_token(conn, t)) {
     ++conn.dropped_in_row;
+    conn.last_drop = t;
     log_limited("flood:" + std::to_string(id),
                 "demasiados mensajes de " + conn.peer + ": descartados");
     if (conn.dropped_in_row >= limits_.drops_to_close) {
       out_.log("conexión de " + conn.peer + " cerrada: " + std::to_string(conn.dropped_in_row) +
-               " mensajes descartados seguidos");
+               " mensajes descartados sin pausa");
       drop_conn(id, kClosePolicy);
     }
     return;
   }
-  conn.dropped_in_row = 0;
+  if (t - conn.last_drop >= kLogEvery) {
+    conn.dropped_in_row = 0;
+  }
   if (text.size() > limits_.max_message) {
     log_limited("big",
                 "mensaje demasiado grande descartado (" + std::to_string(text.size()) + " bytes)");
@@ -173,8 +177,8 @@ void Hub::message(ConnId id, std::string_view text) {
     malformed(id, "no es un objeto JSON");
     return;
   }
-  const auto t = msg.find("t");
-  if (t == msg.end() || !t->is_string()) {
+  const auto type = msg.find("t");
+  if (type == msg.end() || !type->is_string()) {
     malformed(id, "sin tipo");
     return;
   }

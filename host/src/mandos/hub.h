@@ -44,10 +44,12 @@ class Outbox {
 };
 
 struct Limits {
-  std::size_t max_message = 512;      // bytes of one message; larger ones are dropped
-  double rate = 40;                   // messages a second a connection may send...
-  double burst = 80;                  // ...with this many at once
-  std::size_t drops_to_close = 2000;  // dropped in a row before the connection goes
+  std::size_t max_message = 512;  // bytes of one message; larger ones are dropped
+  double rate = 40;               // messages a second a connection may send...
+  double burst = 80;              // ...with this many at once
+  // Dropped with no quiet second between them before the connection goes
+  // (a flood lets a message through whenever a token comes back).
+  std::size_t drops_to_close = 2000;
   std::size_t wrong_per_minute = 10;  // wrong hellos from one address before it is refused
   double hello_within = 5000;         // ms an unknown connection has to say hello
   double window_base = 150;           // ms the judgement waits after the first arrival...
@@ -109,7 +111,8 @@ class Hub {
     std::string id;  // the phone's or remote's id once it said hello
     double tokens = 0;
     double refilled = 0;
-    std::size_t dropped_in_row = 0;
+    std::size_t dropped_in_row = 0;  // since the last quiet second
+    double last_drop = -1e18;
     bool gone = false;  // asked to close; its messages no longer count
   };
   struct Phone {

@@ -427,6 +427,17 @@ TEST_F(HubTest, AFloodIsDroppedLoggedOnceASecondAndClosedAtLast) {
     say(id, {{"t", "ping"}, {"c", i}});
   }
   EXPECT_TRUE(out_.was_closed(id));
+  // a steady flood lets a message through whenever a token comes back, and
+  // still goes
+  now_ += 5000;
+  const ConnId steady = buzzer('A');
+  for (int ms = 0; ms < 1000 && !out_.was_closed(steady); ms += 10) {
+    now_ += 10;
+    for (int i = 0; i < 100; ++i) {
+      say(steady, {{"t", "ping"}, {"c", i}});
+    }
+  }
+  EXPECT_TRUE(out_.was_closed(steady));
   // another phone is not held back
   const ConnId other = buzzer('B');
   EXPECT_EQ(out_.to(other)[0]["t"], "welcome");
