@@ -13,6 +13,7 @@ run_packages=(
   build-essential cmake pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev nlohmann-json3-dev libcpp-httplib-dev
   libcurl4-openssl-dev libsodium-dev zlib1g-dev librsvg2-bin imagemagick fonts-noto-color-emoji fonts-dejavu-core
+  libwebsockets-dev libqrencode-dev
 )
 # Each entry: the names a distribution may give the same thing, first found wins.
 test_packages=(
