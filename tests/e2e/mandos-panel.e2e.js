@@ -374,3 +374,57 @@ test('buzzer keys and gamepad buttons press for their team, before the game keys
   // Numpad3 would have revealed answer 3: the buzzer's key is read first
   expect(await game(page)).toBe(before);
 });
+
+test('in the launcher the adapter goes through the bridge: its commands, its rejections, its event; no request', async ({ page }) => {
+  const requests = [];
+  page.on('request', (r) => { if (r.url().includes('/_mandos')) requests.push(r.url()); });
+  await page.goto('/games/zbl/control.html');
+  const r = await page.evaluate(async () => {
+    const { host } = await import('/games/zbl/host.js');
+    const calls = [];
+    const listeners = {};
+    let refuse = null;
+    globalThis.velmora = {
+      invoke: (name, args) => {
+        calls.push([name, args]);
+        return refuse ? Promise.reject(new Error(refuse)) : Promise.resolve(name === 'mandos_start' ? { code: 'ACDE' } : null);
+      },
+      listen: (name, fn) => { (listeners[name] = listeners[name] || []).push(fn); return () => {}; },
+    };
+    const heard = [];
+    const stop = host.mandos.onEvent((ev) => heard.push(ev.type));
+    const info = await host.mandos.start('8790');
+    await host.mandos.teams({ A: { name: 'Leones', color: '#ff4357' } });
+    await host.mandos.mirror({ round: 1 });
+    await host.mandos.reset();
+    await host.mandos.move('p7', 'B');
+    await host.mandos.remove('p7');
+    await host.mandos.press('A');
+    await host.mandos.stop();
+    (listeners.mandos || []).forEach((fn) => fn({ type: 'phones', phones: [] }));
+    stop();
+    (listeners.mandos || []).forEach((fn) => fn({ type: 'locked' }));
+    const texts = [];
+    for (const why of ['el puerto 8790 ya está en uso', 'No se pudo abrir la conexión para mandos: puerto no válido']) {
+      refuse = why;
+      texts.push(await host.mandos.start(8790).then(() => 'started', (e) => e.message));
+    }
+    refuse = 'Ese teléfono ya no está conectado';
+    texts.push(await host.mandos.move('p1', 'A').then(() => 'moved', (e) => e.message));
+    delete globalThis.velmora;
+    return { info, calls, heard, texts };
+  });
+  expect(r.info).toEqual({ code: 'ACDE' });
+  expect(r.calls.slice(0, 8)).toEqual([
+    ['mandos_start', { port: 8790 }], ['mandos_teams', { teams: { A: { name: 'Leones', color: '#ff4357' } } }],
+    ['mandos_mirror', { data: { round: 1 } }], ['mandos_reset', {}], ['mandos_move', { phone: 'p7', team: 'B' }],
+    ['mandos_remove', { phone: 'p7' }], ['mandos_press', { team: 'A' }], ['mandos_stop', {}],
+  ]);
+  expect(r.heard).toEqual(['phones']);
+  expect(r.texts).toEqual([
+    'No se pudo abrir la conexión para mandos: el puerto 8790 ya está en uso',
+    'No se pudo abrir la conexión para mandos: puerto no válido',
+    'Ese teléfono ya no está conectado',
+  ]);
+  expect(requests).toEqual([]);
+});
