@@ -12,6 +12,7 @@ using nlohmann::json;
 
 constexpr double kMinute = 60000;
 constexpr double kLogEvery = 1000;
+constexpr std::size_t kKeptPhones = 256;
 
 bool finite_number(const json& v) {
   return v.is_number() && std::isfinite(v.get<double>());
@@ -122,6 +123,7 @@ void Hub::closed(ConnId id) {
   }
   changed = changed || it->second.role == Role::kRemote;
   conns_.erase(it);
+  log_gates_.erase("flood:" + std::to_string(id));
   if (changed) {
     emit_phones();
   }
@@ -380,6 +382,10 @@ void Hub::hello(ConnId id, Conn& conn, const json& msg) {
     }
   }
   if (phone == nullptr) {
+    // Phones that left are remembered for their return, up to a bound.
+    for (auto it = phones_.begin(); phones_.size() >= kKeptPhones && it != phones_.end();) {
+      it = it->second.conn ? std::next(it) : phones_.erase(it);
+    }
     Phone p;
     p.id = "p" + std::to_string(next_phone_++);
     phone = &phones_.emplace(p.id, p).first->second;
