@@ -93,16 +93,30 @@ async function startHost() {
 // each chunk towards the host is noted as { got, sent } (wall-clock ms).
 function delayProxy({ address, port, delay, log }) {
   const wait = typeof delay === 'function' ? delay : () => delay;
+  // One queue and one timer per direction: timers set apart can fire out of
+  // order, and a stream must not.
   const pipe = (from, to, up) => {
-    let last = 0;
+    const queue = [];
+    let timer = null;
+    let ended = false;
+    const flush = () => {
+      timer = null;
+      while (queue.length && queue[0].at <= Date.now()) {
+        const { chunk } = queue.shift();
+        if (!to.destroyed) to.write(chunk);
+      }
+      if (queue.length) timer = setTimeout(flush, queue[0].at - Date.now());
+      else if (ended) to.destroy();
+    };
     from.on('data', (chunk) => {
       const now = Date.now();
+      const last = queue.length ? queue[queue.length - 1].at : 0;
       const at = Math.max(last, now + wait());
-      last = at;
       if (log && up) log.push({ got: now, sent: at });
-      setTimeout(() => { if (!to.destroyed) to.write(chunk); }, at - Date.now());
+      queue.push({ at, chunk });
+      if (!timer) timer = setTimeout(flush, at - now);
     });
-    from.on('close', () => setTimeout(() => to.destroy(), Math.max(0, last - Date.now())));
+    from.on('close', () => { ended = true; if (!timer) flush(); });
     from.on('error', () => {});
   };
   const server = net.createServer((client) => {
