@@ -71,12 +71,13 @@ function hearMandos() {
   b.listen('mandos', mandosEvent);
 }
 
-async function mandosCall(cmd, args) {
+// `keepalive`: the request outlives the page (a stop as the panel closes).
+async function mandosCall(cmd, args, keepalive = false) {
   const b = bridge();
   if (b) return b.invoke(cmd, args);
   let res;
   try {
-    res = await fetch('/_mandos', { method: 'POST', headers: PANEL_HEADERS, body: JSON.stringify({ cmd, args }) });
+    res = await fetch('/_mandos', { method: 'POST', headers: PANEL_HEADERS, body: JSON.stringify({ cmd, args }), keepalive });
   } catch (e) {
     throw new Error('el programa no responde', { cause: e });
   }
@@ -134,7 +135,7 @@ const mandos = Object.freeze({
   },
   async stop() {
     stopPolling();
-    return mandosCall('mandos_stop', {});
+    return mandosCall('mandos_stop', {}, true);
   },
   teams: (teams) => mandosCall('mandos_teams', { teams }),
   mirror: (data) => mandosCall('mandos_mirror', { data }),

@@ -183,7 +183,7 @@ test('folder files: the common folder at start, a theme folder at its first swit
   await page.route('**/games/zbl/sonidos/cara.mp3', (route) => route.fulfill({ body: 'ruido', contentType: 'audio/mpeg' }));
   const errors = await open(page);
   await page.waitForFunction(() => window.zblTest.sound.replaced().length === 1);
-  await expect.poll(() => asked.filter((n) => !n.includes('/')).length, { timeout: 15000 }).toBe(34 * 4 - 2);
+  await expect.poll(() => asked.filter((n) => !n.includes('/')).length, { timeout: 15000 }).toBe(35 * 4 - 2);
   expect(asked.filter((n) => n.startsWith('strike.'))).toEqual(['strike.mp3', 'strike.wav']);
   await expect(page.locator('#replacedNote')).toHaveText('Usando archivos de sonidos/: strike.');
   expect(await page.evaluate(() => window.zblTest.sound.sourceOf('cara').kind)).toBe('generado');

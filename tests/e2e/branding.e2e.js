@@ -251,7 +251,7 @@ test('sound rows follow the engine: source, listen, upload per scope, remove', a
   await openWindow(page);
   const row = (id) => page.locator('.snd-row[data-cue="' + id + '"]');
   await expect(page.locator('.snd-head')).toHaveText(['Juego', 'Dinero rápido', 'Música']);
-  await expect(page.locator('.snd-row')).toHaveCount(34);
+  await expect(page.locator('.snd-row')).toHaveCount(35);
   await expect(row('especificar').locator('.snd-src')).toHaveText('Igual que «Respuesta repetida»');
   await expect(row('revelar').locator('.snd-src')).toHaveText('Del tema Navidad');
   await expect(page.locator('#sndScope option')).toHaveText(['Todos los temas', 'Solo el tema actual: Navidad']);
@@ -290,9 +290,9 @@ test('sound rows follow the engine: source, listen, upload per scope, remove', a
 test('without the engine\'s upload interface the sound rows are shown disabled', async ({ page }) => {
   const { errors } = await openPanel(page);
   await openWindow(page);
-  await expect(page.locator('.snd-row')).toHaveCount(34);
-  await expect(page.locator('.snd-row .snd-up:disabled')).toHaveCount(34);
-  await expect(page.locator('.snd-row .snd-del:disabled')).toHaveCount(34);
+  await expect(page.locator('.snd-row')).toHaveCount(35);
+  await expect(page.locator('.snd-row .snd-up:disabled')).toHaveCount(35);
+  await expect(page.locator('.snd-row .snd-del:disabled')).toHaveCount(35);
   await page.click('#brDone');
   expect(errors).toEqual([]);
 });

@@ -333,6 +333,6 @@ export function createMandos(doc, P, { send, play, busy }) {
       if (fx && (fx.type === 'round' || fx.type === 'newQuestion')) reset();
     },
     // a broadcast that (re)starts is told the join address again
-    hello: () => sendJoin(),
+    hello: () => { if (running) sendJoin(); },
   });
 }
