@@ -187,7 +187,7 @@ test.describe('every cue, rendered offline', () => {
   }
 });
 
-test('all 29 cues at once at full volume stay below full scale', async ({ page }) => {
+test('all 30 cues at once at full volume stay below full scale', async ({ page }) => {
   await open(page);
   const cues = await page.evaluate(() => Object.keys(window.zblTest.sound.kit.SFX));
   const r = await render(page, { volume: 1, seconds: 4, steps: cues.map((c) => ({ play: [c, c === 'revelar' ? true : 3] })) });

@@ -89,15 +89,15 @@ async function rig({ present = [], tooLarge = [], records = [], failPut, unlock 
 }
 const source = (S, id) => plain(S.sourceOf(id));
 
-test('the 34 replaceable ids: every effect cue, then the five music tracks', async () => {
+test('the 35 replaceable ids: every effect cue, then the five music tracks', async () => {
   const { S } = await rig();
   const music = ['musica-tema', 'musica-espera', 'musica-fondo', 'musica-suspenso', 'musica-victoria'];
   const ids = plain(S.ids());
-  assert.deepEqual(ids.slice(0, 29).sort(), Object.keys(S.kit.SFX).sort());
-  assert.deepEqual(ids.slice(29), music);
-  assert.equal(S.ids().length, 34);
+  assert.deepEqual(ids.slice(0, 30).sort(), Object.keys(S.kit.SFX).sort());
+  assert.deepEqual(ids.slice(30), music);
+  assert.equal(S.ids().length, 35);
   S.ids().length = 0;
-  assert.equal(S.ids().length, 34, 'a copy each time');
+  assert.equal(S.ids().length, 35, 'a copy each time');
   assert.equal(S.MAX_UPLOAD, 20971520);
 });
 
@@ -137,7 +137,7 @@ test('probing: each id once in the common folder at start, mp3 before wav, ogg a
       'sonidos/navidad/revelar.wav', 'sonidos/retro/strike.ogg'],
   });
   const asked = (prefix) => media.asked.filter((a) => a.startsWith(prefix) && !a.slice(prefix.length).includes('/'));
-  assert.equal(asked('sonidos/').length, 34 * 4 - 3 - 2, 'every name until the first that loads');
+  assert.equal(asked('sonidos/').length, 35 * 4 - 3 - 2, 'every name until the first that loads');
   assert.deepEqual(asked('sonidos/').filter((a) => a.includes('/strike.')), ['sonidos/strike.mp3']);
   assert.deepEqual(asked('sonidos/').filter((a) => a.includes('/revelar.')), ['sonidos/revelar.mp3', 'sonidos/revelar.wav']);
   assert.deepEqual(source(S, 'strike'), { kind: 'carpeta', scope: '*', name: 'strike.mp3', of: null });
@@ -146,7 +146,7 @@ test('probing: each id once in the common folder at start, mp3 before wav, ogg a
 
   S.setTheme('navidad');
   await flush();
-  assert.equal(asked('sonidos/navidad/').length, 34 * 4 - 2);
+  assert.equal(asked('sonidos/navidad/').length, 35 * 4 - 2);
   // Navidad's kit has its own revelar: the common file gives way to it, the
   // Navidad folder's file comes first; strike has no Navidad version
   assert.deepEqual(source(S, 'revelar'), { kind: 'carpeta', scope: 'navidad', name: 'revelar.wav', of: null });
@@ -156,7 +156,7 @@ test('probing: each id once in the common folder at start, mp3 before wav, ogg a
   S.setTheme('navidad');
   S.setTheme('clasico');
   await flush();
-  assert.equal(asked('sonidos/navidad/').length, 34 * 4 - 2, 'once per window');
+  assert.equal(asked('sonidos/navidad/').length, 35 * 4 - 2, 'once per window');
   assert.equal(asked('sonidos/clasico/').length, 0, 'the classic theme uses the common folder');
   assert.deepEqual(plain(S.replaced()), ['revelar', 'strike', 'cara']);
 });
