@@ -457,6 +457,11 @@ test('especificar sounds as repetida, and a theme kit may take any cue', () => {
   assert.deepEqual(calls, [['strike', 0.01, undefined]]);
   summary('especificar', withKit);
   assert.deepEqual(calls.pop(), ['repetida'], "especificar follows the theme's repetida");
+  // the buzzer's cue too
+  kit.sfx.pulsador = () => calls.push(['pulsador']);
+  assert.deepEqual(summary('pulsador', withKit), []);
+  assert.deepEqual(calls.pop(), ['pulsador']);
+  assert.ok(summary('pulsador').length > 0, 'the default recipe elsewhere');
   // the kit is for its own theme only
   assert.equal(summary('strike', (S) => { S.registerTheme('navidad', kit); S.setTheme('retro'); }).length, 3);
   // a kit recipe that throws is silent, and the cue still ducks
