@@ -295,6 +295,25 @@ test('no other store path and no host command is reachable from the network', as
   await judgesAProperPress();
 });
 
+test('the phone pages run under their policy without a violation', async ({ browser }) => {
+  for (const url of [`http://127.0.0.1:${port}/#${started.code}`, `http://127.0.0.1:${port}/mando#${started.secret}`]) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      window.violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => window.violations.push(e.violatedDirective + ' ' + e.blockedURI));
+    });
+    const failed = [];
+    page.on('requestfailed', (r) => failed.push(r.url()));
+    page.on('response', (r) => { if (r.status() >= 400) failed.push(r.status() + ' ' + r.url()); });
+    await page.goto(url);
+    await page.waitForTimeout(500);
+    expect(await page.evaluate(() => window.violations), url).toEqual([]);
+    expect(failed.filter((u) => !u.endsWith('/favicon.ico')), url).toEqual([]);
+    await context.close();
+  }
+});
+
 test('stopping tells every phone 1001 and frees the port at once; a new start has a new code', async () => {
   const c = await buzzer('A');
   await c.next('state');
