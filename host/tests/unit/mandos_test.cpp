@@ -4,17 +4,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "mandos/hub.h"
 #include "mandos/listener.h"
+#include "mandos/panel_channel.h"
 #include "mandos/qr.h"
+#include "mandos/service.h"
 #include "packer.h"
 #include "pages/store.h"
 
@@ -648,6 +653,88 @@ TEST_F(PhonePagesTest, ListenerStopsAndFreesItsPortAtOnce) {
   config.port = 70000;
   EXPECT_EQ(velmora::mandos::Listener::start(*store_, hub, link, config, nullptr, error), nullptr);
   EXPECT_EQ(error, "puerto no válido");
+}
+
+bool port_free(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(PhonePagesTest, PanelChannelCommandsAndPolls) {
+  ::setenv("VELMORA_MANDOS_BIND", "127.0.0.1", 1);
+  velmora::mandos::PanelChannel::Limits limits;
+  limits.hold = std::chrono::milliseconds(200);
+  limits.gone = std::chrono::milliseconds(300);
+  velmora::mandos::PanelChannel channel(*store_, limits);
+  const std::string kFailed = "No se pudo abrir la conexión para mandos: ";
+  const std::vector<std::pair<std::string, std::string>> refusals = {
+      {"{\"cmd\":", "Argumentos no válidos"},
+      {"[]", "Argumentos no válidos"},
+      {R"({"cmd":"open_game","args":{"id":"zbl"}})", "Comando desconocido"},
+      {R"({"cmd":"test_log","args":{"line":"x"}})", "Comando desconocido"},
+      {R"({"cmd":"mandos_start","args":{"port":"8780"}})", kFailed + "puerto no válido"},
+      {R"({"cmd":"mandos_start","args":{"port":1023}})", kFailed + "puerto no válido"},
+      {R"({"cmd":"mandos_start","args":{"port":65536}})", kFailed + "puerto no válido"},
+      {R"({"cmd":"mandos_start"})", kFailed + "puerto no válido"},
+      {R"({"cmd":"mandos_press","args":{"team":"C"}})", "Argumentos no válidos"},
+      {R"({"cmd":"mandos_move","args":{"phone":"p1"}})", "Argumentos no válidos"},
+      {R"({"cmd":"mandos_move","args":{"phone":"p1","team":"A"}})",
+       "Ese teléfono ya no está conectado"},
+      {R"({"cmd":"mandos_teams","args":{"teams":{"A":{"name":"x"}}}})", "Equipos no válidos"},
+      {R"({"cmd":"mandos_mirror","args":{"data":{"q":")" + std::string(17000, 'x') + "\"}}}",
+       "El espejo del panel es demasiado grande"},
+      {R"({"cmd":"mandos_reset","args":[]})", "Argumentos no válidos"},
+  };
+  for (const auto& [body, error] : refusals) {
+    const json reply = channel.command(body);
+    EXPECT_EQ(reply, json({{"ok", false}, {"error", error}})) << body.substr(0, 80);
+  }
+  EXPECT_EQ(channel.command(R"({"cmd":"mandos_reset"})"), json({{"ok", true}, {"value", nullptr}}));
+
+  // nothing new: the poll waits its hold, then answers empty; a number from
+  // before a restart is answered at once
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(channel.events(0), json({{"seq", 0}, {"events", json::array()}}));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(190));
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(channel.events(7), json({{"seq", 0}, {"events", json::array()}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+
+  // started, then no poll: the listener stops by itself
+  const int port = free_port();
+  const json started =
+      channel.command(json({{"cmd", "mandos_start"}, {"args", {{"port", port}}}}).dump());
+  ASSERT_EQ(started["ok"], true) << started.dump();
+  EXPECT_EQ(started["value"]["url"], "http://127.0.0.1:" + std::to_string(port) + "/#" +
+                                         started["value"]["code"].get<std::string>());
+  EXPECT_EQ(started["value"]["secret"].get<std::string>().size(), 16U);
+  EXPECT_FALSE(port_free(port));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!port_free(port) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(port_free(port));
+  ::unsetenv("VELMORA_MANDOS_BIND");
+}
+
+TEST(MandosCodes, FromTheAlphabetAndNewEachTime) {
+  const std::string alphabet = "ACDEFHJKMNPRTUVWXY3479";
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    const std::string code = velmora::mandos::random_code(16);
+    ASSERT_EQ(code.size(), 16U);
+    for (const char c : code) {
+      EXPECT_NE(alphabet.find(c), std::string::npos) << code;
+    }
+    seen.insert(code);
+  }
+  EXPECT_EQ(seen.size(), 50U);
 }
 
 }  // namespace
