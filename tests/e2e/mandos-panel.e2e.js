@@ -156,6 +156,11 @@ test('a listener that cannot start, or stops, is said as the panel says errors; 
   await page.keyboard.press('Digit1');
   expect(await page.evaluate(() => window.zblTest.panel.state().round)).toBe(1);
   expect(host.cmds('mandos_start')).toHaveLength(1);
+  // tried again when asked
+  await page.click('#mandosRetry');
+  await expect.poll(() => host.cmds('mandos_start').length).toBe(2);
+  await expect(page.locator('#mandosRetry')).toBeVisible();
+  await page.locator('#mandosCard').screenshot({ path: 'test-results/mandos/card-error.png' });
   // another port is another try; it starts
   host.fail = null;
   await page.click('#btnSettings');
@@ -163,6 +168,7 @@ test('a listener that cannot start, or stops, is said as the panel says errors; 
   await page.click('#setSave');
   await expect(page.locator('#mandosCode')).toHaveText('ACDE');
   await expect(page.locator('#mandosError')).toBeHidden();
+  await expect(page.locator('#mandosRetry')).toBeHidden();
   // the host says it stopped on its own
   await page.evaluate(() => { window.__toasts.length = 0; });
   host.emit({ type: 'stopped', reason: 'la red se cayó' });
@@ -267,7 +273,8 @@ test('a remote command runs the same row as the key: the same result and the sam
   await byKeys.close();
 
   // the mirror: fields and enabled commands of the state on screen
-  await expect.poll(() => lastMirror(host).round).toBe(1);
+  // (the newest record goes out within a tenth of a second)
+  await expect.poll(() => lastMirror(host).strikes).toBe(1);
   const m = lastMirror(host);
   expect(Object.keys(m).sort()).toEqual(['answers', 'buzz', 'control', 'enabled', 'main', 'phase', 'question', 'round',
     'strikes', 'teams', 'waiting'].sort());

@@ -34,7 +34,7 @@ export function createMandos(doc, P, { send, play, busy }) {
   const win = doc.defaultView;
   const $ = (id) => doc.getElementById(id);
   const el = {};
-  ['mandosCard', 'mandosState', 'mandosError', 'mandosUrl', 'mandosCode', 'mandosRemoteQr', 'mandosRemoteUrl',
+  ['mandosCard', 'mandosState', 'mandosError', 'mandosRetry', 'mandosUrl', 'mandosCode', 'mandosRemoteQr', 'mandosRemoteUrl',
     'mandosSecret', 'mandosPhones', 'mandosResult', 'mandosOrder'].forEach((id) => { el[id] = $(id); });
 
   let running = null; // { port, info } while the host listens
@@ -132,6 +132,7 @@ export function createMandos(doc, P, { send, play, busy }) {
     el.mandosSecret.textContent = info ? String(info.secret || '') : '';
     el.mandosRemoteQr.hidden = !(info && qrDraw(el.mandosRemoteQr, info.remoteQr, QR_PX));
     el.mandosCard.classList.toggle('live', !!info);
+    el.mandosRetry.hidden = !!info || starting || failedPort === null;
     // (the view sets it too, at its next redraw)
     const reset = $('btnBuzzReset');
     if (reset) reset.disabled = !info;
@@ -318,6 +319,12 @@ export function createMandos(doc, P, { send, play, busy }) {
   // a closed panel stops the listener (the host stops it too, later)
   win.addEventListener('pagehide', () => {
     if (running) host.mandos.stop().catch(() => {});
+  });
+
+  // a port that failed is tried again only when asked (or with another port)
+  P.on(el.mandosRetry, () => {
+    failedPort = null;
+    sync();
   });
 
   drawPhones();
