@@ -47,8 +47,8 @@ Host::Host(shell::Shell& shell, shell::Platform& platform, Options options)
 }
 
 Host::~Host() {
+  // The service itself goes after the tasks (one may be starting it).
   commands::set_mandos(nullptr);
-  mandos_.reset();
   commands::stop_updates();
   commands::set_save_keeper(nullptr);
 }

@@ -51,7 +51,8 @@ class Host {
   commands::Services services_;
   // Outlives the tasks, which may still read it until the runner has joined them.
   std::unique_ptr<commands::SaveKeeper> saves_;
-  // Stopped first of all: its listener's thread emits through the shell.
+  // Destroyed after the tasks have been joined (a task may be starting it);
+  // its listener's thread emits through the shell, which outlives the host.
   std::unique_ptr<mandos::Service> mandos_;
   // Declared before the runner: running tasks still reach the dispatcher
   // until the runner has joined them.
