@@ -133,6 +133,14 @@ test('the setting starts the listener on its port; the card shows the addresses,
   await expect.poll(() => host.cmds('mandos_teams').length).toBe(3);
   expect(host.cmds('mandos_teams')[2].args.teams.B).toEqual({ name: 'Águilas', color: '#e2231a' });
 
+  // another port: started again there (the host stops the old listener itself)
+  await page.click('#btnSettings');
+  await page.fill('#setMandosPort', '8795');
+  await page.click('#setSave');
+  await expect.poll(() => host.cmds('mandos_start').map((c) => c.args.port)).toEqual([8790, 8795]);
+  expect(host.cmds('mandos_stop')).toEqual([]);
+  await expect(page.locator('#mandosCode')).toHaveText('ACDE');
+
   // off: stopped, the card goes, the polling ends
   await page.click('#btnSettings');
   await page.uncheck('#setMandos');

@@ -39,7 +39,7 @@ export function createMandos(doc, P, { send, play, busy }) {
 
   let running = null; // { port, info } while the host listens
   let starting = false;
-  let again = false; // a sync asked for while starting
+  let stopping = Promise.resolve(); // the last stop asked of the host
   let failedPort = null; // the port that last failed: not tried again until the setting changes
   let phones = [];
   let judged = null;
@@ -160,7 +160,8 @@ export function createMandos(doc, P, { send, play, busy }) {
   function start(port) {
     starting = true;
     drawCard();
-    host.mandos.start(port).then((info) => {
+    // (after the stop before it: the host hears them in this order)
+    stopping.then(() => host.mandos.start(port)).then((info) => {
       starting = false;
       running = { port, info: info && typeof info === 'object' ? info : {} };
       failedPort = null;
@@ -178,24 +179,24 @@ export function createMandos(doc, P, { send, play, busy }) {
   function stop() {
     if (!running) return;
     stopped();
-    host.mandos.stop().catch(() => {});
+    stopping = host.mandos.stop().catch(() => {});
   }
 
-  // What the setting says, done: called after every redraw of the panel.
+  // What the setting says, done: called after every redraw of the panel
+  // (and when a start ends, which may have missed a change).
   function sync() {
     if (starting) {
-      again = true;
       drawCard();
       return;
     }
-    again = false;
     const port = cfg().mandosPort;
     if (!wanted()) {
       failedPort = null;
       stop();
       showError('');
     } else if (running && running.port !== port) {
-      stop();
+      // a start while on stops the old listener first
+      stopped();
       start(port);
     } else if (!running && failedPort !== port) {
       start(port);
@@ -213,7 +214,6 @@ export function createMandos(doc, P, { send, play, busy }) {
       mirror.push(mirrorOf(P, buzzText()));
     }
     watchPads();
-    if (again) sync();
   }
 
   function reset() {
