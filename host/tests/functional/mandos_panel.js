@@ -21,8 +21,10 @@
   }
   if (page !== '/games/zbl/control.html') return;
 
+  // (the test writes its port over the mark)
+  const port = Number('__PORT__');
   localStorage.setItem('zbl.config', JSON.stringify({
-    teamNames: ['Leones', 'Tigres'], mandos: true, mandosPort: __PORT__, buzzKeyA: 'KeyZ',
+    teamNames: ['Leones', 'Tigres'], mandos: true, mandosPort: port, buzzKeyA: 'KeyZ',
   }));
 
   function text(id) {
