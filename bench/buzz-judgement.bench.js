@@ -40,7 +40,7 @@ async function main() {
         await host.call('mandos_reset');
         await host.events(100);
         await Promise.all(['A', 'B'].map((t) => phones[t].page.waitForFunction(() => window.zblPhone.me.state === 'open', null, { timeout: 10000 })
-          .catch(async (e) => { throw new Error(t + ' never open: ' + JSON.stringify(await phones[t].page.evaluate(() => ({ me: window.zblPhone.me, view: document.getElementById('app').dataset.view })))); })));
+          .catch(async () => { throw new Error(t + ' never open: ' + JSON.stringify(await phones[t].page.evaluate(() => ({ me: window.zblPhone.me, view: document.getElementById('app').dataset.view })))); })));
         // B − A, never closer than 5 ms
         const gap = (Math.random() < 0.5 ? -1 : 1) * (5 + Math.round(Math.random() * 45));
         const at = Date.now() + 200;
