@@ -46,13 +46,11 @@ foreach(f IN LISTS FONT_FILES)
   endif()
 endforeach()
 
-# One drawing, several places: the game's logo is also its catalogue cover and
-# the waiting-screen logo. The packer stores the same bytes once, so each
-# alias costs only its index entry.
+# One drawing, two places: the game's logo is also its catalogue cover. The
+# packer stores the same bytes once, so the alias costs only its index entry.
 set(GAME_LOGO ${ART_OUT}/games/zbl/img/ZBLv.png)
 set(ALIAS_ARGS
-    --file img/covers/zbl.png=${GAME_LOGO}
-    --file games/zbl/img/cooldownlog.png=${GAME_LOGO})
+    --file img/covers/zbl.png=${GAME_LOGO})
 # The operator's guide is written once, in docs/; guia.html shows it.
 set(GUIDE_MD ${ROOT}/docs/guia.md)
 

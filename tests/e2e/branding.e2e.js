@@ -122,7 +122,7 @@ test('the window opens from the header, every change applies at once, "Listo" cl
 
   // the game's own logo
   await page.selectOption('#brMode', 'original');
-  await expect.poll(() => logos(bc)).toMatchObject({ own: false, top: { img: true, src: 'img/ZBLv.png' }, wait: { src: 'img/cooldownlog.png' } });
+  await expect.poll(() => logos(bc)).toMatchObject({ own: false, top: { img: true, src: 'img/ZBLv.png' }, wait: { src: 'img/ZBLv.png' } });
   await shot(bc, 'original');
 
   await page.click('#brDone');

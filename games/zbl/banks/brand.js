@@ -16,8 +16,8 @@ const JPEG_ABOVE = 2.5 * 1024 * 1024; // characters of a data URL
 // A stored image longer than this was not written by us (the store holds
 // about five million characters in all): it is dropped when read.
 const LOGO_MAX = 5 * 1024 * 1024;
-const OWN_TOP = 'img/ZBLv.png';
-const OWN_WAIT = 'img/cooldownlog.png';
+// the game's own logo, everywhere it shows
+const OWN_LOGO = 'img/ZBLv.png';
 
 // id, name in the selector, show name, image
 const PRESETS = Object.freeze([
@@ -139,6 +139,6 @@ function processImage(file, codec) {
 }
 
 export const Brand = Object.freeze({
-  KEY, DEFAULT_NAME, PRESETS, MAX_W, MAX_H, MAX_FILE, JPEG_ABOVE, LOGO_MAX, NAME_MAX, OWN_TOP, OWN_WAIT,
+  KEY, DEFAULT_NAME, PRESETS, MAX_W, MAX_H, MAX_FILE, JPEG_ABOVE, LOGO_MAX, NAME_MAX, OWN_LOGO,
   load, save, normalise, showName, logoFor, preset, textSize, fitSize, processImage,
 });

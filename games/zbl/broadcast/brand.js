@@ -4,11 +4,12 @@
 import { B, setAttr, setText, toggle } from './stage.js';
 import { Brand } from '../banks/brand.js';
 
-// Each logo place: its image, its text logo, its own picture and the
-// text logo's base size.
+// Each logo place: its image, its text logo and the text logo's base size.
+// Both show the game's own picture from one address, so that it is fetched
+// and decoded once.
 const PLACES = [
-  { img: 'logoTop', text: 'brandTop', own: 'img/ZBLv.png', base: 108 },
-  { img: 'logoWait', text: 'brandWait', own: 'img/cooldownlog.png', base: 170 },
+  { img: 'logoTop', text: 'brandTop', base: 108 },
+  { img: 'logoWait', text: 'brandWait', base: 170 },
 ];
 
 function apply() {
@@ -30,7 +31,7 @@ function apply() {
       if (text.style.fontSize !== px) text.style.fontSize = px;
     } else {
       // the same picture is not loaded again
-      setAttr(img, 'src', logo.mode === 'imagen' ? logo.src : p.own);
+      setAttr(img, 'src', logo.mode === 'imagen' ? logo.src : Brand.OWN_LOGO);
     }
     setAttr(img, 'alt', name);
   });
