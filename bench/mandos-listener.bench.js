@@ -7,34 +7,11 @@
 //   VELMORA_BIN=build/velmora node bench/mandos-listener.bench.js
 const fs = require('node:fs');
 const net = require('node:net');
-const os = require('node:os');
-const path = require('node:path');
 const WebSocket = require('ws');
-const { startServer, percentile } = require('./lib/browser');
-
-const data = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-mandos-bench-'));
-process.env.XDG_DATA_HOME = data;
-process.env.VELMORA_MANDOS_BIND = '127.0.0.1';
+const { percentile } = require('./lib/browser');
+const { startHost, freePort } = require('../tests/e2e/helpers/mandos-rig');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((resolve) => {
-    const s = net.createServer();
-    s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
-  });
-}
-
-async function call(base, cmd, args = {}) {
-  const res = await fetch(base + '/_mandos', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Velmora-Panel': '1' },
-    body: JSON.stringify({ cmd, args }),
-  });
-  const body = await res.json();
-  if (!body.ok) throw new Error(body.error);
-  return body.value;
-}
 
 // A joined buzzer; resolves once welcomed.
 function phone(port, code, localAddress) {
@@ -76,10 +53,10 @@ function cpuMs(pid) {
 const fmt = (list) => `p50 ${percentile(list, 50).toFixed(2)} ms, p95 ${percentile(list, 95).toFixed(2)} ms, p99 ${percentile(list, 99).toFixed(2)} ms (${list.length} answered)`;
 
 (async () => {
-  const { proc, base } = await startServer();
+  const host = await startHost();
   try {
     const port = await freePort();
-    const { code } = await call(base, 'mandos_start', { port });
+    const { code } = await host.call('mandos_start', { port });
     const probe = await phone(port, code);
     console.log('round trip, one phone:            ' + fmt(await trips(probe, 100, 30)));
 
@@ -89,7 +66,7 @@ const fmt = (list) => `p50 ${percentile(list, 50).toFixed(2)} ms, p95 ${percenti
     console.log('round trip, beside 60 phones:     ' + fmt(await trips(probe, 100, 30)));
 
     const flood = await phone(port, code, '127.0.3.1');
-    const before = cpuMs(proc.pid);
+    const before = cpuMs(host.pid);
     const t0 = performance.now();
     let sent = 0;
     const flooding = (async () => {
@@ -101,14 +78,14 @@ const fmt = (list) => `p50 ${percentile(list, 50).toFixed(2)} ms, p95 ${percenti
     })();
     const during = await trips(probe, 30, 30);
     await flooding;
-    const floodCpu = cpuMs(proc.pid) - before;
+    const floodCpu = cpuMs(host.pid) - before;
     console.log(`round trip, during a flood:       ${fmt(during)}`);
     console.log(`flood: ${sent} messages sent in ${(performance.now() - t0).toFixed(0)} ms, connection ${flood.ws.readyState === WebSocket.OPEN ? 'still open' : 'closed by the host'}; host CPU over the flood and the pings: ${floodCpu.toFixed(0)} ms`);
     pinging.forEach(clearInterval);
 
     const closes = [...crowd, probe].map((p) => p.closed);
     const stopStart = performance.now();
-    await call(base, 'mandos_stop');
+    await host.call('mandos_stop');
     const stopMs = performance.now() - stopStart;
     const codes = await Promise.all(closes);
     const free = await new Promise((resolve) => {
@@ -118,7 +95,6 @@ const fmt = (list) => `p50 ${percentile(list, 50).toFixed(2)} ms, p95 ${percenti
     });
     console.log(`stop with ${closes.length} phones: ${stopMs.toFixed(1)} ms, close codes ${[...new Set(codes)].join(', ')}, port free right after: ${free}`);
   } finally {
-    proc.kill('SIGTERM');
-    fs.rmSync(data, { recursive: true, force: true });
+    await host.stop();
   }
 })();

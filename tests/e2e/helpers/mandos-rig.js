@@ -42,6 +42,7 @@ async function startHost() {
   let seq = 0;
   const host = {
     base,
+    pid: proc.pid,
     get log() { return log; },
     // a command of the panel's channel; resolves with its value, rejects with its text
     async call(cmd, args = {}) {
