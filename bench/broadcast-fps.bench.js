@@ -8,13 +8,19 @@
 // in the launcher's native window under Xvfb. One page script measures all
 // three (host/tests/functional/broadcast_fps.js): it counts animation frames
 // in the broadcast page. Prints figures only, beside the figures measured
-// before the broadcast was redrawn for the compositor.
+// before the broadcast was redrawn for the compositor, each as a share of the
+// same window's rate with its page emptied but for one CSS animation (the
+// trivial page, measured at the run's start and end), and the busiest
+// threads of the browser's or the launcher's processes (Xvfb's with them)
+// while each screen was measured.
 //
 //   BENCH_RUNS=chromium,throttled,native   which runs (default: all three)
 //   BENCH_SECONDS=6 BENCH_ACTIONS=300      length of each screen, key presses
 //   BENCH_THEMES=0 BENCH_THEME_SECONDS=4   skip the theme screens; their length
 //   BENCH_OFF='#led { display: none }'     CSS added to the broadcast (to
 //                                          weigh one layer at a time)
+//   BENCH_ONLY=winner,attractpost,latency  only those screens (names as in
+//                                          the thread table) and the trivial page
 //   BENCH_BEFORE_BIN=path                  also measure that build, each run
 //                                          right after the same run of ours
 // Needs VELMORA_BIN (default build/velmora), CHROMIUM_PATH for chromium.
@@ -22,6 +28,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startServer, launchBrowser } = require('./lib/browser');
 const { runProbed } = require('./lib/launcher');
+const threads = require('./lib/threads');
 
 const ROOT = path.join(__dirname, '..');
 const PROBE = path.join(ROOT, 'host', 'tests', 'functional', 'broadcast_fps.js');
@@ -35,6 +42,7 @@ const CONFIG = {
   off: process.env.BENCH_OFF || '',
   themes: process.env.BENCH_THEMES !== '0',
   themeSeconds: Number(process.env.BENCH_THEME_SECONDS) || 4,
+  only: process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(',').map((x) => x.trim()) : null,
 };
 const THEMES = ['clasico', 'navidad', 'retro', 'babyshower', 'halloween', 'mexicana'];
 
@@ -46,8 +54,15 @@ const ISSUE = {
 
 const probeSource = (cfg) => 'globalThis.__fpsConfig = ' + JSON.stringify(cfg) + ';\n' + fs.readFileSync(PROBE, 'utf8');
 
-// "idle frames=… p50=… p5=… ft95=…" → { name, frames, p50, p5, ft95 }
-function parseLine(line, into) {
+// "idle frames=… p50=… p5=… ft95=…" → { name, frames, p50, p5, ft95 };
+// "begin idle" takes a snapshot of the threads' CPU times of `pids()`, which
+// the screen's figures line turns into its busiest threads (rec.cpu).
+function parseLine(line, into, pids) {
+  const begin = /^begin (\w+)$/.exec(line.trim());
+  if (begin) {
+    if (pids) into['@' + begin[1]] = threads.snapshot(pids());
+    return;
+  }
   const m = /^(\w+)((?: \w+=[\d.NaN-]+)*)$/.exec(line.trim());
   if (!m) return;
   const rec = {};
@@ -55,6 +70,18 @@ function parseLine(line, into) {
     const [k, v] = kv.split('=');
     rec[k] = Number(v);
   }
+  const before = into['@' + m[1]];
+  if (before && pids) {
+    const after = threads.snapshot(pids());
+    rec.cpu = threads.busiest(before, after, 0);
+    // the busiest process's CPU time per frame counted (ms)
+    const procs = threads.byProcess(rec.cpu);
+    if (procs.length && rec.frames > 0) {
+      rec.busiest = procs[0].name;
+      rec.cpuPerFrame = (procs[0].pct * 10 * (after.at - before.at)) / 1000 / rec.frames;
+    }
+  }
+  delete into['@' + m[1]];
   into[m[1]] = rec;
 }
 
@@ -85,7 +112,7 @@ async function chromiumRun(bin, throttle) {
         const line = t.slice('velmora-fps: '.length);
         if (line.startsWith('error')) reject(new Error(line));
         else if (line === 'done') resolve();
-        else parseLine(line, out);
+        else parseLine(line, out, () => threads.treePids(process.pid));
       });
     });
     // (evaluated, not added as a script tag: the pages allow only their own scripts)
@@ -105,13 +132,27 @@ async function nativeRun(bin) {
   const out = {};
   await runProbed({
     command: path.join(ROOT, 'scripts', 'xvfb-run.sh'), args: [bin], source: probeSource(CONFIG), tag: 'fps', timeoutMs: 600000,
-    onLine: (text) => parseLine(text, out),
+    onLine: (text, pid) => parseLine(text, out, () => threads.groupPids(pid)),
   });
   return out;
 }
 
 const f1 = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');
-const screen = (r) => (r ? f1(r.p50) + ' / ' + f1(r.p5) + ' (' + f1(r.ft95) + ' ms)' : '—');
+const f2 = (v) => (Number.isFinite(v) ? v.toFixed(2) : '—');
+// The trivial page's rate in the same window and run: the mean of its two
+// measures, at the run's start and end.
+function ceiling(res) {
+  const list = [res.trivial, res.trivial_end].filter((r) => r && Number.isFinite(r.p50));
+  if (!list.length) return null;
+  return { p50: list.reduce((a, r) => a + r.p50, 0) / list.length, p5: Math.min(...list.map((r) => r.p5)) };
+}
+// "p50 / p5 (ft95 ms) ×ratio50/ratio5" against the trivial page of the same run
+const screenOf = (res) => (r) => {
+  if (!r) return '—';
+  const c = ceiling(res);
+  const ratio = c ? ' ×' + f2(r.p50 / c.p50) + '/' + f2(r.p5 / c.p50) : '';
+  return f1(r.p50) + ' / ' + f1(r.p5) + ' (' + f1(r.ft95) + ' ms)' + ratio;
+};
 const latency = (r) => (r ? f1(r.p50) + ' / ' + f1(r.p95) + ' ms (arrives ' + f1(r.arrive50) + ' / ' + f1(r.arrive95) + ')' : '—');
 
 function measure(run, bin) {
@@ -129,16 +170,21 @@ async function main() {
     if (BEFORE_BIN) before[run] = await measure(run, BEFORE_BIN);
   }
   if (CONFIG.off) console.log('with the broadcast CSS: ' + CONFIG.off);
-  console.log('broadcast at 1920×1080: fps p50 / p5 (frame time p95); key → repainted p50 / p95 (of which key →');
-  console.log('update arrived in the broadcast p50 / p95)');
-  const head = ['', 'board idle', 'counters running', 'waiting screen', 'key → repainted'];
+  console.log('broadcast at 1920×1080: fps p50 / p5 (frame time p95) ×p50/p5 as shares of the trivial page\'s p50 in');
+  console.log('the same window and run (the ceiling column); key → repainted p50 / p95 (of which key → update');
+  console.log('arrived in the broadcast p50 / p95)');
+  const head = ['', 'trivial page', 'board idle', 'counters running', 'waiting screen', 'key → repainted'];
   const rows = [];
-  const row = (name, r) => [name, screen(r.idle), screen(r.counting), screen(r.waiting), latency(r.latency)];
+  const row = (name, r) => {
+    const sc = screenOf(r);
+    const c = ceiling(r);
+    return [name, c ? f1(c.p50) + ' / ' + f1(c.p5) : '—', sc(r.idle), sc(r.counting), sc(r.waiting), latency(r.latency)];
+  };
   for (const run of RUNS) {
     rows.push(row({ chromium: 'chromium', throttled: 'chromium 4× CPU', native: 'native (Xvfb)' }[run], results[run]));
     if (before[run]) rows.push(row('  before (same run)', before[run]));
     const b = ISSUE[run];
-    if (b) rows.push(['  before (issue 12)', b.idle, b.counting, b.waiting, b.latency + ' ms']);
+    if (b) rows.push(['  before (issue 12)', '—', b.idle, b.counting, b.waiting, b.latency + ' ms']);
   }
   table(head, rows);
   if (!CONFIG.themes) return;
@@ -147,17 +193,43 @@ async function main() {
   const names = RUNS.map((run) => ({ chromium: 'chromium', throttled: 'chromium 4× CPU', native: 'native (Xvfb)' }[run]));
   const screens = [
     ...THEMES.flatMap((id) => [['play_' + id, id + ': board in play'], ['waiting_' + id, id + ': waiting screen']]),
-    ['strikes', 'three strikes up to the steal'], ['winner', 'winner, attract mode, final up'],
+    ['strikes', 'three strikes up to the steal'], ['banner', 'win banner over the board'],
+    ['fmclock', 'Fast Money, clock running'], ['final', 'final screen (confetti), stage still'],
+    ['winner', 'winner, attract mode, final up'],
     ['attractpost', 'winner, attract mode, final away'],
   ];
-  const themeRows = [];
+  const themeRows = [['trivial page (ceiling)', ...RUNS.map((run) => {
+    const c = ceiling(results[run]);
+    return c ? f1(c.p50) + ' / ' + f1(c.p5) : '—';
+  })]];
+  if (BEFORE_BIN) {
+    themeRows.push(['  before (same run)', ...RUNS.map((run) => {
+      const c = ceiling(before[run]);
+      return c ? f1(c.p50) + ' / ' + f1(c.p5) : '—';
+    })]);
+  }
   for (const [key, label] of screens) {
-    themeRows.push([label, ...RUNS.map((run) => screen(results[run][key]))]);
-    if (BEFORE_BIN) themeRows.push(['  before (same run)', ...RUNS.map((run) => screen(before[run][key]))]);
+    themeRows.push([label, ...RUNS.map((run) => screenOf(results[run])(results[run][key]))]);
+    if (BEFORE_BIN) themeRows.push(['  before (same run)', ...RUNS.map((run) => screenOf(before[run])(before[run][key]))]);
   }
   console.log('');
-  console.log('theme screens: fps p50 / p5 (frame time p95)');
+  console.log('theme screens: fps p50 / p5 (frame time p95) ×p50/p5 of the trivial page\'s p50');
   table(['', ...names], themeRows);
+
+  // where each screen's time went: the busiest threads while it was measured
+  console.log('');
+  console.log('busiest threads per screen (% of a core; process#n = the n-th process of that name to start), after');
+  console.log('the busiest process\'s CPU time per frame');
+  const keys = ['trivial', 'idle', 'counting', 'waiting', ...screens.map(([key]) => key)];
+  for (const run of RUNS) {
+    console.log(names[RUNS.indexOf(run)] + ':');
+    for (const key of keys) {
+      const r = results[run][key];
+      if (!r || !r.cpu) continue;
+      const perFrame = Number.isFinite(r.cpuPerFrame) ? r.busiest + ' ' + r.cpuPerFrame.toFixed(0) + ' ms/frame; ' : '';
+      console.log('  ' + key.padEnd(20) + perFrame + r.cpu.filter((t) => t.pct >= 3).slice(0, 6).map((t) => t.name + ' ' + t.pct.toFixed(0)).join(', '));
+    }
+  }
 }
 
 function table(head, rows) {

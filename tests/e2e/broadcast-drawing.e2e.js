@@ -169,7 +169,7 @@ test.describe('broadcast drawing', () => {
     expect(await seen()).toEqual(['visible', 'visible', 'visible', 'hidden']);
   });
 
-  test('under the final screen the stage stands still, and moves again when it goes', async ({ context }) => {
+  test('under the final screen the stage stands still as one picture, and moves again when it goes', async ({ context }) => {
     const rig = await openRig(context);
     const bc = await rig.openBroadcast();
     await rig.start({}, [...ROUND, ['awardTo', 'A']]);
@@ -179,6 +179,17 @@ test.describe('broadcast drawing', () => {
     await rig.act('endGame');
     await expect(bc.locator('#viewport')).toHaveClass(/\bfrozen\b/);
     expect(await moving()).toBe(0);
+    // and it is one picture: no animation (paused ones keep layers) and no
+    // layer asked for anywhere under the final
+    const layered = () => bc.evaluate(() => {
+      const under = [...document.querySelectorAll('#stage > :not(#final, #waiting, #flash), #stage > :not(#final, #waiting, #flash) *')];
+      const own = (e) => [e, ...['::before', '::after'].map((p) => [e, p])];
+      return {
+        animations: document.getAnimations().filter((a) => a.effect.target.closest('#stage > :not(#final, #waiting, #flash)')).length,
+        layers: under.flatMap(own).filter((x) => (Array.isArray(x) ? getComputedStyle(x[0], x[1]) : getComputedStyle(x)).willChange !== 'auto').length,
+      };
+    });
+    expect(await layered()).toEqual({ animations: 0, layers: 0 });
     await rig.patch((s) => { s.phase = 'POST_ROUND'; }, { reset: true });
     await expect(bc.locator('#viewport')).not.toHaveClass(/\bfrozen\b/);
     expect(await moving()).toBeGreaterThan(0);

@@ -130,6 +130,22 @@
         const B = window.zblTest && window.zblTest.B;
         const ok = B && B.updates > 0 && window.innerWidth === 1920 && window.innerHeight === 1080;
         post({ type: 'ready', ok: !!ok, size: window.innerWidth + 'x' + window.innerHeight });
+      } else if (m.cmd === 'trivial') {
+        // The ceiling: this window with its page emptied but for one CSS
+        // animation (the stage's scripts still run, drawing nothing).
+        let el = document.getElementById('fps-trivial');
+        if (m.on && !el) {
+          el = document.createElement('div');
+          el.id = 'fps-trivial';
+          el.innerHTML = '<style>body > :not(#fps-trivial) { display: none !important; } body { background: #000; }' +
+            ' #fps-trivial i { position: fixed; left: 100px; top: 500px; width: 80px; height: 80px; background: #fd4;' +
+            ' animation: fps-trivial 2s linear infinite alternate; }' +
+            ' @keyframes fps-trivial { to { transform: translateX(1600px); } }</style><i></i>';
+          document.body.appendChild(el);
+        } else if (!m.on && el) {
+          el.remove();
+        }
+        post({ type: 'trivial', on: !!m.on });
       } else if (m.cmd === 'start') {
         rec = { mode: m.mode, runs: [], run: null };
       } else if (m.cmd === 'stop') {
@@ -188,7 +204,12 @@
     }
     const pressPainted = (code) => pressTimed(code);
 
+    // cfg.only: the screens to measure (every one when not set); the others
+    // are passed by, the trivial page always measured.
+    const want = (name) => !cfg.only || name.startsWith('trivial') || cfg.only.includes(name);
     async function measure(name, mode, body) {
+      if (!want(name)) return;
+      await report('begin ' + name);
       post({ cmd: 'start', mode });
       await body();
       const got = waitFor((m) => m.type === 'stats' && m.name === name, 5000);
@@ -212,6 +233,7 @@
       }
       if (!ready || !ready.ok) return report('error broadcast not ready ' + (ready ? ready.size : 'silent'));
       await report('ready');
+      await trivial('trivial');
 
       // Into a round: started, one face-off answer, control to team A, the question up.
       for (const code of ['Enter', 'Digit1', 'KeyA', 'KeyQ']) {
@@ -240,7 +262,7 @@
       // Key → repainted: reveals and undos (resets), the question on and off.
       const cycle = ['Digit2', 'Backspace', 'KeyQ', 'Digit3', 'Backspace', 'KeyQ'];
       const lat = [];
-      for (let i = 0; i < cfg.actions; i++) lat.push(await pressTimed(cycle[i % cycle.length]));
+      for (let i = 0; i < (want('latency') ? cfg.actions : 0); i++) lat.push(await pressTimed(cycle[i % cycle.length]));
       const ok = lat.filter((v) => Number.isFinite(v[0]));
       const all = ok.map((v) => v[0]);
       const got = ok.map((v) => v[1]);
@@ -254,7 +276,21 @@
       await measure('waiting', 'all', () => sleep(cfg.seconds * 1000));
       await pressPainted('KeyW');
       if (cfg.themes) await themeScreens();
+      await trivial('trivial_end');
       await report('done');
+    }
+
+    // The trivial page's rate in this window, the ceiling of every figure.
+    async function trivial(name) {
+      const set = async (on) => {
+        const got = waitFor((m) => m.type === 'trivial' && m.on === on, 3000);
+        post({ cmd: 'trivial', on });
+        await got;
+        await sleep(800);
+      };
+      await set(true);
+      await measure(name, 'all', () => sleep(cfg.seconds * 1000));
+      await set(false);
     }
 
     // Every theme's board in play and waiting screen; the strike sequence up
@@ -265,6 +301,7 @@
       const { THEMES } = await import(new URL('/games/zbl/banks/themes.js', location.href).href);
       const secs = cfg.themeSeconds * 1000;
       for (const th of THEMES) {
+        if (!want('play_' + th.id) && !want('waiting_' + th.id)) continue;
         P.chooseTheme(th.id);
         await sleep(1500);
         await measure('play_' + th.id, 'all', () => sleep(secs));
@@ -286,6 +323,39 @@
           await sleep(500);
         }
       });
+
+      // The win banner over the board: a round given to a team, undone.
+      await measure('banner', 'all', async () => {
+        for (let i = 0; i < cfg.strikeCycles; i++) {
+          P.act('awardTo', 'A');
+          await sleep(4000);
+          await pressPainted('Backspace');
+          await sleep(600);
+        }
+      });
+
+      // Fast Money with its clock running.
+      if (want('fmclock')) {
+        P.act('fmStart', { set: 0, team: 'A' });
+        await sleep(4500);
+        P.act('fmTimer', 'start');
+        await sleep(300);
+        await measure('fmclock', 'all', () => sleep(Math.min(secs, 6000)));
+        P.act('fmTimer', 'pause');
+        P.act('fmExit');
+        await sleep(1500);
+      }
+
+      // The final screen with its confetti over the stage standing still.
+      if (want('final')) {
+        P.act('awardTo', 'A');
+        P.act('endGame');
+        await sleep(2500);
+        await measure('final', 'all', () => sleep(Math.min(secs, 6000)));
+        await pressPainted('Backspace');
+        await pressPainted('Backspace');
+        await sleep(1500);
+      }
 
       P.cfg().attract = true;
       P.act('awardTo', 'A');
