@@ -344,7 +344,8 @@ test('the listener stops when the browser panel stops asking for its records', a
   await new Promise((r) => setTimeout(r, 5500)); // the last poll's hold ends
   const c = await buzzer('A');
   expect(await c.closed).toBe(1001);
-  expect(host.log).toContain('el panel dejó de escuchar');
+  // the line may come a moment after the phones are closed
+  await expect.poll(() => host.log).toContain('el panel dejó de escuchar');
   const refused = connect();
   expect(await refused.opened).toBe(false);
 });

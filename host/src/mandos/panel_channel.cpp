@@ -95,8 +95,8 @@ void PanelChannel::watch() {
     }
     lock.unlock();
     if (service_.running()) {
-      service_.stop();
       std::cerr << "velmora: mandos: el panel dejó de escuchar: mandos detenidos\n" << std::flush;
+      service_.stop();
     }
     lock.lock();
     heard_ = SteadyClock::now();
