@@ -209,6 +209,7 @@ async function main() {
     })]);
   }
   for (const [key, label] of screens) {
+    if (!RUNS.some((run) => results[run][key] || (BEFORE_BIN && before[run][key]))) continue;
     themeRows.push([label, ...RUNS.map((run) => screenOf(results[run])(results[run][key]))]);
     if (BEFORE_BIN) themeRows.push(['  before (same run)', ...RUNS.map((run) => screenOf(before[run])(before[run][key]))]);
   }

@@ -98,7 +98,7 @@ test.describe('attract mode', () => {
     expect(await bc.evaluate(loops)).toEqual([]);
   });
 
-  test('with the result up, the final screen stays about 8.6 s, is away about 7.6 s, in an 18 s loop; the board keeps moving', async ({ context }) => {
+  test('with the result up, the final screen stays about 8.6 s, is away about 7.6 s, in an 18 s loop; the board stands still under it while it is fully up and moves before it fades', async ({ context }) => {
     const rig = await openRig(context);
     const bc = await rig.openBroadcast();
     await rig.start({ teams: TEAMS }, OVER, { attract: true });
@@ -112,16 +112,26 @@ test.describe('attract mode', () => {
         return Math.round(Number(getComputedStyle(fin).opacity) * 100) / 100;
       };
       const times = [0, 8640, 9000, 9360, 12000, 16920, 17280, 17640, 18000 + 8600];
-      const board = document.querySelector('.tile').getAnimations({ subtree: true }).map((x) => x.playState);
-      return { period: a.effect.getComputedTiming().duration, opacity: times.map(at), board };
+      const got = { period: a.effect.getComputedTiming().duration, opacity: times.map(at) };
+      a.currentTime = 0;
+      a.play();
+      return got;
     });
     expect(got.period).toBe(18000);
     // 0–48 % (8.64 s) visible, fading out to 52 %, away to 94 % (7.56 s), back by 98 %
     expect(got.opacity).toEqual([1, 1, 0.5, 0, 0, 0, 0.5, 1, 1]);
-    expect(got.board).toContain('running');
-    // and so does the scenery's slow drift
+    // fully up, it veils a stage that stands still as one picture
+    await expect(bc.locator('#stage')).toHaveClass(/\bveiled\b/);
+    const board = () => bc.evaluate(() => document.querySelector('.tile').getAnimations({ subtree: true }).map((x) => x.playState));
+    expect(await board()).toEqual([]);
     const led = () => bc.evaluate(() => document.getElementById('led').style.transform);
-    const before = await led();
+    let before = await led();
+    await bc.waitForTimeout(800);
+    expect(await led()).toBe(before);
+    // before it fades the board moves again, and so does the scenery's slow drift
+    await expect(bc.locator('#stage')).not.toHaveClass(/\bveiled\b/, { timeout: 10000 });
+    expect(await board()).toContain('running');
+    before = await led();
     await bc.waitForTimeout(800);
     expect(await led()).not.toBe(before);
     // without attract mode the final screen simply stays

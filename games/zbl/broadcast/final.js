@@ -33,10 +33,38 @@ function writeTeam(e, fin) {
   fitText(e, TEAM_FIT);
 }
 
+// In attract mode the final screen comes and goes (attract.css, at-post:
+// fully up until 48 % of its loop). While it is fully up, the stage under it
+// stands still as one picture (.veiled), as under a final that stays; it
+// moves again just before the final fades.
+const VEIL_SHARE = 0.47;
+let veilTimer = null;
+function veil(on) {
+  clearTimeout(veilTimer);
+  veilTimer = null;
+  toggle(B.el.stage, 'veiled', on);
+}
+function watchVeil(e) {
+  if (e.dataset.veil) return;
+  e.dataset.veil = '1';
+  const mine = (ev) => ev.target === e && ev.animationName === 'at-post';
+  const up = (ev) => {
+    if (!mine(ev)) return;
+    veil(true);
+    const loop = parseFloat(getComputedStyle(e).animationDuration) * 1000 || 0;
+    veilTimer = setTimeout(() => veil(false), loop * VEIL_SHARE);
+  };
+  e.addEventListener('animationstart', up);
+  e.addEventListener('animationiteration', up);
+  e.addEventListener('animationcancel', (ev) => { if (mine(ev)) veil(false); });
+}
+
 // fin: { title, team, tie? ([name A, name B]), line (CSS colour), score,
 // titleSize?, confetti } or null; kind: which game's final it is ('game', 'fm').
 export function showFinal(fin, kind, reset) {
   const el = B.el;
+  watchVeil(el.final);
+  if (!fin) veil(false);
   const id = fin ? kind + (fin.confetti ? '+' : '') : '';
   if (fin) {
     setText(el.fTitle, text(fin.title));

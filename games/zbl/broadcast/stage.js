@@ -159,8 +159,10 @@ export function startScenery() {
   const tick = () => {
     const t = performance.now();
     const vp = B.el.viewport.classList;
-    // (attract mode keeps the stage under its final screen moving)
-    const still = vp.contains('frozen') && !B.el.stage.classList.contains('attract-post');
+    // (attract mode keeps the stage under its final screen moving, but while
+    // the final is fully up)
+    const st = B.el.stage.classList;
+    const still = vp.contains('frozen') && (!st.contains('attract-post') || st.contains('veiled'));
     if (!vp.contains('covered') && !still) {
       clock += t - last;
       const v = sceneAt(Math.round(clock / SCENE_STEP_MS) * SCENE_STEP_MS);
