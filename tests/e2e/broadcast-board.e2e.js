@@ -231,6 +231,14 @@ test.describe('broadcast board', () => {
     await rig.act('strike');
     // Let the flip land first, so that turning back would be a transition of its own.
     await bc.waitForFunction(() => document.querySelectorAll('.tile .card')[1].getAnimations().length === 0);
+    // The stage's own classes stay as they were: a class turning every
+    // transition off for a moment, restyling the whole stage twice, kept
+    // about a megabyte in WebKit each time.
+    await bc.evaluate(() => {
+      window.__stageClasses = [];
+      new MutationObserver((list) => window.__stageClasses.push(...list.map((m) => m.target.className)))
+        .observe(document.getElementById('stage'), { attributeFilter: ['class'] });
+    });
     await rig.panelDo((r) => { r.state = JSON.parse(r.saved); r.send(null, true); });
     // Read in the same task as the update: nothing is still turning.
     const after = await bc.evaluate(() => {
@@ -246,6 +254,8 @@ test.describe('broadcast board', () => {
       };
     });
     expect(after).toEqual({ shown: false, transform: 'none', transitions: 0, strikes: 0, pool: '50' });
+    await bc.waitForTimeout(200);
+    expect(await bc.evaluate(() => window.__stageClasses)).toEqual([]);
   });
 
   test('a reloaded broadcast redraws the round exactly, without animations', async ({ context }) => {

@@ -11,8 +11,6 @@
 import { isRecord, toInt } from '../common.js';
 import { theme } from '../banks/themes.js';
 
-const INSTANT_MS = 60;
-
 // The broadcast's shared record: elements, the state on screen, effects and timers.
 export const B = {};
 const layers = [];
@@ -197,17 +195,23 @@ function fmBefore(fm) {
   return fm.phase === 'P1' && !running && timer.left === timer.dur && cells.every((c) => !c);
 }
 
+// Nothing of a reset animates: the transitions its changes started end at
+// once, at their last frame. (A class that turned every transition of the
+// stage off for a moment cost WebKit about a megabyte kept for good each
+// time it came and went, over a show hundreds of megabytes.)
+function endTransitions(st) {
+  if (typeof st.getAnimations !== 'function' || typeof CSSTransition !== 'function') return;
+  // (reading the animations commits the styles, which starts the transitions)
+  st.getAnimations({ subtree: true }).forEach((a) => {
+    if (a instanceof CSSTransition) a.finish();
+  });
+}
+
 // Draws the state on screen; a reset draws it at once, with nothing animated.
 export function render(reset) {
   const s = B.state;
   if (!isRecord(s)) return;
   const st = B.el.stage;
-
-  if (reset) {
-    st.classList.add('instant');
-    clearTimeout(B.instantTimer);
-    B.instantTimer = setTimeout(() => st.classList.remove('instant'), INSTANT_MS);
-  }
 
   B.fmOn = s.mode === 'fm' && isRecord(s.fm);
   toggle(st, 'mode-fm', B.fmOn);
@@ -225,8 +229,7 @@ export function render(reset) {
 
   layers.forEach((layer) => layer.render(s, reset));
 
-  // Commit the styles while transitions are off, so nothing of a reset animates.
-  if (reset) void st.offsetWidth;
+  if (reset) endTransitions(st);
 }
 
 export function effect(fx) {
