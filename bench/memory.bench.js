@@ -2,10 +2,13 @@
 // Memory of the whole process tree, per process (RSS and PSS, from
 // /proc/<pid>/smaps_rollup), under a virtual display:
 //   launcher  the library alone; then library + panel + full-screen
-//             broadcast on the waiting screen, after a round, after a
-//             whole game (final screen, confetti)
+//             broadcast on the waiting screen, after a round, at the main
+//             game's end (final screen, confetti), in Fast Money with the
+//             clock running, and after a whole game with Fast Money won
+//             (final screen, confetti)
 //   bare      a tiny GTK 3 + WebKitGTK 4.1 program built here
-//             (bench/lib/bare-webview.c): the same windows, trivial pages
+//             (bench/lib/bare-webview.c): the same windows, trivial pages,
+//             painted as the launcher paints (composited where it composites)
 //   chromium  Debian's chromium (a window, no GPU) with the same pages and
 //             the same walk through the show, served by browser mode
 // Prints figures only.
@@ -134,13 +137,15 @@ async function main() {
   const L = totals.launcher || {};
   const B = totals.bare || {};
   const C = totals.chromium || {};
-  console.log('\nPSS of the whole tree (processes)      launcher        bare web view   chromium        launcher / bare');
+  console.log('\nPSS of the whole tree (processes)      launcher        bare web view   chromium        launcher / bare  launcher / chromium');
   const row = (name, l, b, c) => console.log(name.padEnd(39) + cell(l).padEnd(16) + cell(b).padEnd(16) + cell(c).padEnd(16) +
-    (l && b ? (l.pss / b.pss).toFixed(2) : '—'));
+    (l && b ? (l.pss / b.pss).toFixed(2) : '—').padEnd(17) + (l && c ? (l.pss / c.pss).toFixed(2) : '—'));
   row('library only', L.library, B.library, C.library);
   row('library + panel + broadcast, waiting', L.waiting, B.game, C.waiting);
   row('library + panel + broadcast, round', L.round, B.game, C.round);
-  if (L.final || C.final) row('library + panel + broadcast, final', L.final, B.game, C.final);
+  for (const phase of ['game over', 'fm', 'final']) {
+    if (L[phase] || C[phase]) row('library + panel + broadcast, ' + phase, L[phase], B.game, C[phase]);
+  }
 }
 
 main().catch((e) => {

@@ -1,6 +1,10 @@
 'use strict';
 // The panel's commit (save + send + redraw) over 1,000 operator actions, in
-// chromium against browser mode. Prints p50 and p95 in milliseconds.
+// chromium against browser mode, alone and with the style and layout it
+// causes (forced at once after each action, as the next frame would). Each
+// action's redraw, queued as a microtask, runs inside its time, as after a
+// key press (back to back in one task, they would share one redraw at the
+// end). Prints p50 and p95 in milliseconds.
 //   VELMORA_BIN=build/velmora node bench/panel.bench.js
 const { startServer, launchBrowser, percentile } = require('./lib/browser');
 
@@ -23,9 +27,9 @@ async function main() {
     await page.goto(url + '/games/zbl/control.html');
     await page.bringToFront();
     await page.waitForFunction(() => window.zblTest);
-    const times = await page.evaluate((n) => {
+    const times = await page.evaluate(async (n) => {
       const P = window.zblTest.panel;
-      const out = [];
+      const out = { commit: [], layout: [], both: [] };
       P.mainAction();
       P.act('reveal', 1);
       P.act('play', 'A');
@@ -37,17 +41,29 @@ async function main() {
         (i) => P.act('setName', { team: i % 2 ? 'A' : 'B', name: 'Equipo ' + i }),
         () => P.act('strike0'),
       ];
+      // style and layout of the page as it stands first
+      void document.documentElement.offsetHeight;
       for (let i = 0; i < n; i++) {
         const t0 = performance.now();
         steps[i % steps.length](i);
-        out.push(performance.now() - t0);
+        // the redraw the commit queued runs before this continuation
+        await null;
+        const t1 = performance.now();
+        void document.documentElement.offsetHeight;
+        const t2 = performance.now();
+        out.commit.push(t1 - t0);
+        out.layout.push(t2 - t1);
+        out.both.push(t2 - t0);
       }
       return out;
     }, ACTIONS);
     await page.waitForTimeout(300);
     const received = await peer.evaluate(() => window.__n);
-    console.log(`panel commit over ${ACTIONS} actions: p50 ${percentile(times, 50).toFixed(3)} ms, p95 ${percentile(times, 95).toFixed(3)} ms` +
-      ` (max ${Math.max(...times).toFixed(3)} ms; broadcast received ${received})`);
+    const fig = (list) => `p50 ${percentile(list, 50).toFixed(3)} ms, p95 ${percentile(list, 95).toFixed(3)} ms (max ${Math.max(...list).toFixed(3)} ms)`;
+    console.log(`panel commit over ${ACTIONS} actions (broadcast received ${received}):`);
+    console.log('  commit alone          ' + fig(times.commit));
+    console.log('  its style and layout  ' + fig(times.layout));
+    console.log('  commit with layout    ' + fig(times.both));
   } finally {
     await browser.close();
     proc.kill('SIGINT');

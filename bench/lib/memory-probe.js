@@ -6,8 +6,13 @@
 //   library   the library shown (mode "library" ends here)
 //   waiting   the panel and the full-screen broadcast up, waiting screen
 //   round     one round played (reveals, strikes, the pool awarded)
-//   final     the whole game played, the final screen with confetti
+//   game over the main game played, its final screen with confetti
+//   fm        Fast Money: the first player's answers typed, the clock running
+//   final     Fast Money played to its end (won), the final screen with confetti
 //   soak N    every cfg.every random actions of cfg.soak (music on)
+//   quiet S   S seconds after the soak's last action, the panel left alone
+//             (cfg.quiet: the seconds), said cfg.hold * 0.6 ms early, the
+//             benchmark's settling time
 // Settings come in globalThis.__memConfig.
 (function () {
   'use strict';
@@ -112,6 +117,37 @@
     await sleep(3000);
   }
 
+  // One player's turn: the clock started, an answer typed into each row
+  // (answer `g` of each question, so the second player's do not repeat the
+  // first's), the clock ended early, every row revealed (text, then points).
+  async function fmTurn(P, g, atClock) {
+    P.act('fmTimer', 'start');
+    const qs = P.state().fm.qs;
+    for (let row = 0; row < qs.length; row++) {
+      const a = qs[row].a[Math.min(g, qs[row].a.length - 1)];
+      P.act('fmSet', { row, t: a.t, g: Math.min(g, qs[row].a.length - 1) });
+      await sleep(900);
+    }
+    if (atClock) await atClock();
+    P.act('fmTimer', 'end');
+    await sleep(1500);
+    for (let k = 0; k < 2 * qs.length; k++) {
+      P.act('fmReveal');
+      await sleep(800);
+    }
+  }
+
+  // Fast Money after the main game, for team A: both players' top answers,
+  // which reach the goal.
+  async function fastMoney(P) {
+    P.act('fmStart', { set: 0, team: 'A' });
+    await sleep(3500);
+    await fmTurn(P, 0, () => phase('fm'));
+    P.act('fmNext');
+    await sleep(3000);
+    await fmTurn(P, 1, null);
+  }
+
   const RANDOM = [
     ['Digit1', 8], ['Digit2', 8], ['Digit3', 8], ['Digit4', 8], ['Digit5', 6], ['Digit6', 6], ['Digit7', 4], ['Digit8', 4],
     ['KeyX', 6], ['Digit0', 2], ['KeyA', 4], ['KeyB', 4], ['KeyQ', 5], ['KeyM', 3], ['Enter', 6], ['Backspace', 10],
@@ -157,6 +193,13 @@
         if (P.state().phase === 'GAME_OVER' && Math.random() < 0.5) press('Backspace');
         if (n % cfg.every === 0) await phase('soak ' + n + ' ' + (await broadcastCount()));
       }
+      // what play left behind, and what a minute of quiet gives back
+      const end = performance.now();
+      for (const s of cfg.quiet || []) {
+        const wait = end + s * 1000 - cfg.hold * 0.6 - performance.now();
+        if (wait > 0) await sleep(wait);
+        await say('quiet ' + s + ' ' + (await broadcastCount()));
+      }
       return say('done');
     }
     for (let r = 0; r < 12 && mainAction(P.state()).action !== 'endGame'; r++) {
@@ -164,6 +207,10 @@
       await round(P);
     }
     P.act('endGame');
+    await sleep(6000);
+    await phase('game over');
+    await fastMoney(P);
+    if (P.state().fm.phase !== 'END') return say('error Fast Money did not end: ' + P.state().fm.phase);
     await sleep(6000);
     await phase('final');
     return say('done');
