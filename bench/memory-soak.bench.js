@@ -17,6 +17,8 @@
 //                        plays out)
 //   SOAK_OFF='#stage { display: none }'  CSS added to the broadcast
 //   SOAK_ONLY=KeyQ,Digit2,Backspace      only these actions, in turn
+//   SOAK_SEED=7          the same random actions for the same seed (two
+//                        builds, one show)
 //   SOAK_PANEL_JS='…'                    code run in the panel first
 // Needs VELMORA_BIN (default build/velmora).
 const M = require('./lib/memory');
@@ -46,7 +48,7 @@ async function main() {
   const quiet = [];
   console.log('memory over ' + ACTIONS + ' random actions, ' + PACE + ' ms apart; PSS in MiB');
   console.log('actions  minutes  total  (processes)  host  network  web processes in the order made, the broadcast\'s elements and animations');
-  await M.runLauncher(M.BIN, { mode: 'game', soak: ACTIONS, every: EVERY, pace: PACE, hold: HOLD, quiet: QUIET, off: process.env.SOAK_OFF || '',
+  await M.runLauncher(M.BIN, { mode: 'game', soak: ACTIONS, every: EVERY, pace: PACE, hold: HOLD, quiet: QUIET, seed: Number(process.env.SOAK_SEED) || 0, off: process.env.SOAK_OFF || '',
     only: (process.env.SOAK_ONLY || '').split(',').filter(Boolean), panelJs: process.env.SOAK_PANEL_JS || '' }, async (phase, pid) => {
     if (phase === 'library' || phase === 'waiting') return;
     await M.sleep(HOLD * 0.6);

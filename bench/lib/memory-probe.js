@@ -28,6 +28,16 @@
   // Says a phase and waits while it is measured.
   const phase = (name) => say(name).then(() => sleep(cfg.hold));
   const channel = new BroadcastChannel('velmora-mem');
+  // The soak's random actions: the same list for the same cfg.seed (mulberry32),
+  // so that two builds can play the same show.
+  let seed = (Number(cfg.seed) || Date.now()) >>> 0;
+  const random = () => {
+    seed = (seed + 0x6d2b79f5) >>> 0;
+    let t = seed;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
 
   if (page === '/index.html' || page === '/') {
     let begun = false;
@@ -156,7 +166,7 @@
   const TOTAL = RANDOM.reduce((n, r) => n + r[1], 0);
   const THEMES = ['clasico', 'navidad', 'retro', 'babyshower', 'halloween', 'mexicana'];
   function randomAction(P) {
-    let at = Math.random() * TOTAL;
+    let at = random() * TOTAL;
     let pick = RANDOM[0][0];
     for (const [name, weight] of RANDOM) {
       at -= weight;
@@ -167,7 +177,7 @@
     if (pick === 'awardA' || pick === 'awardB') P.act('awardTo', pick.slice(-1));
     else if (pick === 'endGame') P.act('endGame');
     else if (pick === 'cut') P.cutEffects();
-    else if (pick === 'theme') P.chooseTheme(THEMES[Math.floor(Math.random() * THEMES.length)]);
+    else if (pick === 'theme') P.chooseTheme(THEMES[Math.floor(random() * THEMES.length)]);
     else press(pick);
     return pick;
   }
@@ -190,7 +200,7 @@
         const pick = randomAction(P);
         // the final screen and its confetti play out now and then
         await sleep(pick === 'endGame' ? 6000 : cfg.pace);
-        if (P.state().phase === 'GAME_OVER' && Math.random() < 0.5) press('Backspace');
+        if (P.state().phase === 'GAME_OVER' && random() < 0.5) press('Backspace');
         if (n % cfg.every === 0) await phase('soak ' + n + ' ' + (await broadcastCount()));
       }
       // what play left behind, and what a minute of quiet gives back
