@@ -195,28 +195,16 @@ function fmBefore(fm) {
   return fm.phase === 'P1' && !running && timer.left === timer.dur && cells.every((c) => !c);
 }
 
-// Nothing of a reset animates: the transitions its changes start end at
-// once, at their last frame, also those that start a moment later (a style
-// that lands a frame after). (A class that turned every transition of the
+// Nothing of a reset animates: the transitions its changes started end at
+// once, at their last frame. (A class that turned every transition of the
 // stage off for a moment cost WebKit about a megabyte kept for good each
 // time it came and went, over a show hundreds of megabytes.)
-const RESET_MS = 60;
-let resetUntil = 0;
-function finishTransitions(st) {
+function endTransitions(st) {
+  if (typeof st.getAnimations !== 'function' || typeof CSSTransition !== 'function') return;
   // (reading the animations commits the styles, which starts the transitions)
   st.getAnimations({ subtree: true }).forEach((a) => {
     if (a instanceof CSSTransition) a.finish();
   });
-}
-function endTransitions(st) {
-  if (typeof st.getAnimations !== 'function' || typeof CSSTransition !== 'function') return;
-  if (!resetUntil) {
-    st.addEventListener('transitionrun', () => {
-      if (performance.now() < resetUntil) finishTransitions(st);
-    });
-  }
-  resetUntil = performance.now() + RESET_MS;
-  finishTransitions(st);
 }
 
 // Draws the state on screen; a reset draws it at once, with nothing animated.
