@@ -201,10 +201,14 @@ function fmBefore(fm) {
 // time it came and went, over a show hundreds of megabytes.)
 function endTransitions(st) {
   if (typeof st.getAnimations !== 'function' || typeof CSSTransition !== 'function') return;
-  // (reading the animations commits the styles, which starts the transitions)
-  st.getAnimations({ subtree: true }).forEach((a) => {
-    if (a instanceof CSSTransition) a.finish();
-  });
+  // Reading the animations commits the styles, which starts the transitions;
+  // a finished one can start another (the board's glow follows the stage's
+  // colour), so again until none is left.
+  for (let pass = 0; pass < 4; pass++) {
+    const started = st.getAnimations({ subtree: true }).filter((a) => a instanceof CSSTransition);
+    if (!started.length) break;
+    started.forEach((a) => a.finish());
+  }
 }
 
 // Draws the state on screen; a reset draws it at once, with nothing animated.
