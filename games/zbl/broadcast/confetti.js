@@ -64,18 +64,26 @@ const confetti = {
   // New pieces, falling in over the first seconds; the loop unless it runs.
   start() {
     colours = confettiColors();
+    const el = B.el.confetti;
+    if (el && el.width !== W) {
+      el.width = W;
+      el.height = H;
+    }
     confetti.parts = Array.from({ length: COUNT }, () => spawn({}, -1100 + 1080 * rnd()));
     if (raf === null) raf = requestAnimationFrame(frame);
   },
 
+  // Stopped, the canvas holds no picture at all: a full-screen canvas's
+  // pixels (8 MiB) are made only once confetti falls, and given back after.
   stop() {
     if (raf !== null) cancelAnimationFrame(raf);
     raf = null;
     confetti.parts = [];
-    const ctx = B.el.confetti && B.el.confetti.getContext('2d');
-    if (!ctx) return;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, W, H);
+    const el = B.el.confetti;
+    if (el && el.width) {
+      el.width = 0;
+      el.height = 0;
+    }
   },
 
   running: () => raf !== null,
