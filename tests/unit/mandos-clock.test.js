@@ -3,7 +3,7 @@
 // so a press is judged by when it was made, not by the phone's queueing.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { createClock, onHostClock, readCode, safeColor } = require('../../games/zbl/mandos/clock.js');
+const { createClock, readCode, safeColor } = require('../../games/zbl/mandos/clock.js');
 
 // A phone whose clock is `skew` ms behind the host's, pinging through a
 // network whose one-way delays are given per sample (up, down).
@@ -44,7 +44,6 @@ test('only the latest samples count, and impossible ones are refused', () => {
   for (const bad of [[10, 0, 5], [NaN, 1, 2], [0, Infinity, 1], [0, 'x', 1]]) assert.equal(clock.add(...bad), false, String(bad));
   assert.equal(createClock().offset, 0);
   assert.equal(createClock().delay, null);
-  assert.equal(onHostClock(clock, 1.25), 701.25);
 });
 
 test('codes are read leniently; colours only as plain hex', () => {

@@ -42,9 +42,6 @@ export function createClock({ keep = CLOCK_KEEP, best = CLOCK_BEST } = {}) {
   };
 }
 
-// The phone's time in host milliseconds, rounded to what the wire needs.
-export const onHostClock = (clock, phoneMs) => Math.round((phoneMs + clock.offset) * 1000) / 1000;
-
 // Codes as the host makes them: letters and digits that cannot be mistaken
 // for one another. What a player types is read leniently.
 export const CODE_ALPHABET = 'ACDEFHJKMNPRTUVWXY3479';

@@ -80,15 +80,6 @@ export function connect({ hello, onMessage, onStatus }) {
     clock,
     send,
     get connected() { return !!ws && ws.readyState === WebSocket.OPEN; },
-    // again from the start, e.g. with a new hello after a refusal
-    restart() {
-      refused = false;
-      clearTimeout(retryTimer);
-      retry = RETRY_FIRST;
-      if (ws) { const old = ws; ws = null; old.close(); }
-      clock.reset();
-      open();
-    },
     stop() {
       stopped = true;
       clearTimeout(pinger);

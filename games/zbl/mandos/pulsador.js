@@ -3,7 +3,7 @@
 // with the phone's clock offset, so the host judges who pressed first even
 // when one phone's network is slower.
 import { connect } from './link.js';
-import { onHostClock, readCode, safeColor } from './clock.js';
+import { readCode, safeColor } from './clock.js';
 
 const LABELS = { open: '¡PULSA!', locked: 'BLOQUEADO', first: '¡PRIMERO!', second: 'SEGUNDO' };
 const NOTES = {
@@ -24,7 +24,7 @@ let code = readCode(location.hash);
 let me = { id: recall('zbl-buzzer-id:' + code), team: null, teams: {}, state: 'open' };
 let link = null;
 // the test handle
-const phone = { get link() { return link; }, get me() { return me; }, lastPress: null };
+const phone = { get link() { return link; }, get me() { return me; } };
 window.zblPhone = phone;
 // a press sent and not yet answered: one per question is what counts
 let pressed = false;
@@ -105,8 +105,6 @@ function press(ev) {
   if (navigator.vibrate) navigator.vibrate(40);
   const sent = link.send({ t: 'press', p: Math.round(at * 1000) / 1000, o: link.clock.offset, d: link.clock.delay ?? 0 });
   if (!sent) { pressed = false; draw(); }
-  // what the host would judge it at, for a test to compare with
-  phone.lastPress = { phone: at, host: onHostClock(link.clock, at) };
 }
 
 $('buzzer').addEventListener('pointerdown', press);
