@@ -1,7 +1,9 @@
 #include "app/bridge.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "util/json_nesting.h"
@@ -18,9 +20,10 @@ using nlohmann::json;
 
 // Window operations arrive as their own message kind, so they can never be
 // invoked as commands by name. They act on the sender's own window, and are
-// refused here, once, when it has none.
-commands::Outcome window_operation(shell::Shell& shell, const std::string& label,
-                                   const json& message) {
+// refused here, once, when it has none. Nothing when the answer comes later.
+std::optional<commands::Outcome> window_operation(
+    shell::Shell& shell, const std::string& label, const json& message,
+    const std::function<void(const commands::Outcome&)>& answer) {
   if (!shell.has_window(label)) {
     return commands::Outcome::failure(std::string(commands::kWindowGone));
   }
@@ -43,6 +46,11 @@ commands::Outcome window_operation(shell::Shell& shell, const std::string& label
   if (name == "focus") {
     shell.focus(label);
     return commands::Outcome::success();
+  }
+  if (name == "painted") {
+    // Answered later, once the window's page is on the screen.
+    shell.when_on_screen(label, [answer] { answer(commands::Outcome::success()); });
+    return std::nullopt;
   }
   if (name == "close") {
     // After the answer: the page that asked goes away with its window.
@@ -123,7 +131,9 @@ void handle_message(commands::Dispatcher& dispatcher, shell::Shell& shell,
     return;
   }
   if (*kind == "window") {
-    answer(window_operation(shell, message.label, parsed));
+    if (auto outcome = window_operation(shell, message.label, parsed, answer)) {
+      answer(*outcome);
+    }
     return;
   }
   if (*kind != "invoke") {

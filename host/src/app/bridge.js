@@ -99,11 +99,12 @@
       focus: function () { return send({ t: 'window', op: 'focus' }); },
       close: function () { return send({ t: 'window', op: 'close' }); },
       // Resolves once the page has been drawn on screen: the view runs a
-      // second animation frame only after showing the first.
+      // second animation frame only after showing the first, and a window
+      // kept out of sight until then has come in and been drawn there.
       painted: function () {
         return new Promise(function (resolve) {
           frame(function () { frame(function () { resolve(); }); });
-        });
+        }).then(function () { return send({ t: 'window', op: 'painted' }); });
       }
     })
   };

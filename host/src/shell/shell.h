@@ -83,6 +83,13 @@ class Shell {
   // other than its companion's (the projector); nothing with one monitor
   // or on a window system that cannot tell monitors apart.
   virtual void to_other_monitor(std::string_view label) { (void)label; }
+  // Calls `done` once the window's page is on the screen (a window kept out
+  // of sight until drawn has been brought in and drawn there); at once where
+  // there is nothing to wait for.
+  virtual void when_on_screen(std::string_view label, std::function<void()> done) {
+    (void)label;
+    done();
+  }
 
   // Where pages' bridge messages go; set before the first window.
   virtual void on_message(std::function<void(PageMessage)> handler) = 0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "pages/policy.h"
 #include "shell/gtk/gobject_ptr.h"
@@ -104,6 +105,11 @@ struct GtkShell::Window {
   enum class Hidden { no, shaped, transparent } hidden = Hidden::no;
   guint reveal_source = 0;                  // the fallback
   GObjectPtr<GCancellable> drawn_question;  // the page asked for its frames
+  // Waiting for the first paint after the window came on screen, and who
+  // waits for it (when_on_screen).
+  GObjectPtr<GdkFrameClock> paint_clock;
+  gulong paint_handler = 0;
+  std::vector<std::function<void()>> on_screen_waiters;
 
   ~Window() {
     if (revive_source != 0) {
@@ -114,6 +120,9 @@ struct GtkShell::Window {
     }
     if (drawn_question) {
       g_cancellable_cancel(drawn_question.get());
+    }
+    if (paint_handler != 0) {
+      g_signal_handler_disconnect(paint_clock.get(), paint_handler);
     }
     if (content) {
       g_signal_handlers_disconnect_by_data(content.get(), this);
@@ -429,6 +438,18 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   }
 }
 
+// The window has been drawn after coming on screen: its pixels are in the
+// X server before anyone waiting hears it.
+void on_first_paint_shown(GdkFrameClock* clock, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  g_signal_handler_disconnect(clock, std::exchange(window->paint_handler, 0));
+  window->paint_clock.reset();
+  gdk_display_sync(gtk_widget_get_display(window->widget));
+  for (auto& done : std::exchange(window->on_screen_waiters, {})) {
+    done();
+  }
+}
+
 // Brings a window kept out of sight (shown_when_drawn) onto the screen.
 void reveal(Window* window) {
   if (window->reveal_source != 0) {
@@ -443,7 +464,18 @@ void reveal(Window* window) {
       gtk_widget_shape_combine_region(window->widget, nullptr);
       break;
     case Window::Hidden::no:
-      break;
+      return;
+  }
+  // Waiters hear of it after the next paint, which draws what was hidden.
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window->widget)) {
+    window->paint_clock = adopt(GDK_FRAME_CLOCK(g_object_ref(clock)));
+    window->paint_handler =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(on_first_paint_shown), window);
+    gtk_widget_queue_draw(window->widget);
+  } else {
+    for (auto& done : std::exchange(window->on_screen_waiters, {})) {
+      done();
+    }
   }
 }
 
@@ -858,6 +890,15 @@ void GtkShell::to_other_monitor(std::string_view label) {
 bool GtkShell::is_fullscreen(std::string_view label) const {
   const auto* w = impl_->find(label);
   return w != nullptr && w->fullscreen;
+}
+
+void GtkShell::when_on_screen(std::string_view label, std::function<void()> done) {
+  auto* w = impl_->find(label);
+  if (w == nullptr || (w->hidden == Window::Hidden::no && w->paint_handler == 0)) {
+    done();
+    return;
+  }
+  w->on_screen_waiters.push_back(std::move(done));
 }
 
 void GtkShell::on_message(std::function<void(PageMessage)> handler) {

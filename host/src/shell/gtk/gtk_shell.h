@@ -44,6 +44,7 @@ class GtkShell : public Shell {
   void close(std::string_view label) override;
   void set_fullscreen(std::string_view label, bool on) override;
   bool is_fullscreen(std::string_view label) const override;
+  void when_on_screen(std::string_view label, std::function<void()> done) override;
   void to_other_monitor(std::string_view label) override;
   void on_message(std::function<void(PageMessage)> handler) override;
   void on_closed(std::function<void(std::string_view)> handler) override;
