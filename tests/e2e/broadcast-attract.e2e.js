@@ -140,6 +140,31 @@ test.describe('attract mode', () => {
   });
 });
 
+test('while the final screen is away its confetti holds still, and falls on once it comes back', async ({ context }) => {
+  const rig = await openRig(context);
+  const bc = await rig.openBroadcast();
+  // a 6 s loop instead of 18 s: away from 3.12 s to 5.64 s
+  await bc.addStyleTag({ content: '#stage.attract-post #final.on { animation-duration: 6s; }' });
+  await rig.start({ teams: TEAMS }, OVER, { attract: true });
+  const at = (from, to) => bc.waitForFunction(([a, b]) => {
+    const anim = document.getElementById('final').getAnimations().find((x) => x.animationName === 'at-post');
+    const t = anim ? anim.currentTime % 6000 : -1;
+    return t >= a && t < b;
+  }, [from, to], { timeout: 12000 });
+  const falls = async () => {
+    const ys = () => bc.evaluate(() => window.zblTest.confetti.parts.map((p) => p.y));
+    const before = await ys();
+    await bc.waitForTimeout(300);
+    return (await ys()).some((y, i) => y !== before[i]);
+  };
+  await at(500, 2000);
+  expect(await falls(), 'up').toBe(true);
+  await at(3500, 4800);
+  expect(await falls(), 'away').toBe(false);
+  await at(200, 2000);
+  expect(await falls(), 'back').toBe(true);
+});
+
 // The loops held at moments when several peak, for looking at by eye.
 test.describe('attract pictures', () => {
   const SHOTS = [

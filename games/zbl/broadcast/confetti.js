@@ -53,6 +53,9 @@ function draw(ctx, parts) {
   }
 }
 
+// Held: the pieces stay where they are and nothing is drawn until let go.
+let held = false;
+
 function frame() {
   draw(B.el.confetti.getContext('2d'), confetti.parts);
   raf = requestAnimationFrame(frame);
@@ -70,7 +73,16 @@ const confetti = {
       el.height = H;
     }
     confetti.parts = Array.from({ length: COUNT }, () => spawn({}, -1100 + 1080 * rnd()));
-    if (raf === null) raf = requestAnimationFrame(frame);
+    if (raf === null && !held) raf = requestAnimationFrame(frame);
+  },
+
+  hold(on) {
+    held = on;
+    if (on && raf !== null) {
+      cancelAnimationFrame(raf);
+      raf = null;
+    }
+    if (!on && raf === null && confetti.parts.length) raf = requestAnimationFrame(frame);
   },
 
   // Stopped, the canvas holds no picture at all: a full-screen canvas's
@@ -78,6 +90,7 @@ const confetti = {
   stop() {
     if (raf !== null) cancelAnimationFrame(raf);
     raf = null;
+    held = false;
     confetti.parts = [];
     const el = B.el.confetti;
     if (el && el.width) {

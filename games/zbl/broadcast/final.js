@@ -2,6 +2,7 @@
 import { B, afterIn, int, restart, setText, text, toggle } from './stage.js';
 import { fitText } from './fit.js';
 import { writeNumber } from './counters.js';
+import { confetti } from './confetti.js';
 
 // the final screen's fade in (the stylesheet's transition)
 const FADE_MS = 1000;
@@ -34,15 +35,19 @@ function writeTeam(e, fin) {
 }
 
 // In attract mode the final screen comes and goes (attract.css, at-post:
-// fully up until 48 % of its loop). While it is fully up, the stage under it
-// stands still as one picture (.veiled), as under a final that stays; it
-// moves again just before the final fades.
+// fully up until 48 % of its loop, away from 52 % to 94 %). While it is fully
+// up, the stage under it stands still as one picture (.veiled), as under a
+// final that stays; it moves again just before the final fades. While it is
+// away its confetti holds still: a full-screen canvas drawn every frame
+// halves the frame rate natively even unseen.
 const VEIL_SHARE = 0.47;
-let veilTimer = null;
-function veil(on) {
-  clearTimeout(veilTimer);
-  veilTimer = null;
-  toggle(B.el.stage, 'veiled', on);
+const AWAY = [0.52, 0.94];
+let loopTimers = [];
+function endLoop() {
+  loopTimers.forEach(clearTimeout);
+  loopTimers = [];
+  toggle(B.el.stage, 'veiled', false);
+  confetti.hold(false);
 }
 function watchVeil(e) {
   if (e.dataset.veil) return;
@@ -50,13 +55,18 @@ function watchVeil(e) {
   const mine = (ev) => ev.target === e && ev.animationName === 'at-post';
   const up = (ev) => {
     if (!mine(ev)) return;
-    veil(true);
+    endLoop();
+    toggle(B.el.stage, 'veiled', true);
     const loop = parseFloat(getComputedStyle(e).animationDuration) * 1000 || 0;
-    veilTimer = setTimeout(() => veil(false), loop * VEIL_SHARE);
+    loopTimers = [
+      setTimeout(() => toggle(B.el.stage, 'veiled', false), loop * VEIL_SHARE),
+      setTimeout(() => confetti.hold(true), loop * AWAY[0]),
+      setTimeout(() => confetti.hold(false), loop * AWAY[1]),
+    ];
   };
   e.addEventListener('animationstart', up);
   e.addEventListener('animationiteration', up);
-  e.addEventListener('animationcancel', (ev) => { if (mine(ev)) veil(false); });
+  e.addEventListener('animationcancel', (ev) => { if (mine(ev)) endLoop(); });
 }
 
 // fin: { title, team, tie? ([name A, name B]), line (CSS colour), score,
@@ -64,7 +74,7 @@ function watchVeil(e) {
 export function showFinal(fin, kind, reset) {
   const el = B.el;
   watchVeil(el.final);
-  if (!fin) veil(false);
+  if (!fin) endLoop();
   const id = fin ? kind + (fin.confetti ? '+' : '') : '';
   if (fin) {
     setText(el.fTitle, text(fin.title));

@@ -360,10 +360,11 @@
       P.cfg().attract = true;
       P.act('awardTo', 'A');
       P.act('endGame');
+      const ended = performance.now();
       await sleep(1500);
       await measure('winner', 'all', () => sleep(Math.min(secs, 6500)));
       // the final screen's loop: away from 52 % to 94 % of 18 s after the game's end
-      await sleep(Math.max(0, 9600 - 1500 - Math.min(secs, 6500)));
+      await sleep(Math.max(0, ended + 9600 - performance.now()));
       await measure('attractpost', 'all', () => sleep(Math.min(secs, 6000)));
       P.cfg().attract = false;
       await pressPainted('Backspace');
