@@ -8,6 +8,7 @@
 // their ratio.
 //   node bench/key-latency.bench.js          (KEYS=60 per series)
 //   VELMORA_BIN=path                         the build to measure
+//   BENCH_OFF='.hot-in { filter: none }'     CSS added to the broadcast
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -35,7 +36,7 @@ function buildWatcher() {
 
 async function main() {
   const watcherBin = buildWatcher();
-  const probe = 'globalThis.__latConfig = ' + JSON.stringify({ keys: KEYS }) + ';\n' +
+  const probe = 'globalThis.__latConfig = ' + JSON.stringify({ keys: KEYS, off: process.env.BENCH_OFF || '' }) + ';\n' +
     fs.readFileSync(path.join(ROOT, 'host', 'tests', 'functional', 'key_latency.js'), 'utf8');
   let watcher = null;
   const changes = new Map(); // announced moment → when the screen changed

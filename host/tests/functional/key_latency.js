@@ -13,7 +13,7 @@
   const report = (line) => bridge.invoke('test_log', { line: 'lat ' + line });
   const channel = new BroadcastChannel('velmora-lat');
   const post = (m) => channel.postMessage(m);
-  const cfg = Object.assign({ keys: 60, period: 700 }, globalThis.__latConfig || {});
+  const cfg = Object.assign({ keys: 60, period: 700, off: '' }, globalThis.__latConfig || {});
 
   if (page === '/index.html') {
     let opened = false;
@@ -27,6 +27,11 @@
   }
 
   if (page === '/games/zbl/broadcast.html') {
+    if (cfg.off) {
+      const style = document.createElement('style');
+      style.textContent = cfg.off;
+      document.head.appendChild(style);
+    }
     bridge.window.setFullscreen(true);
     // when each state arrives, and when the frame after it begins: the
     // broadcast's share of the way
