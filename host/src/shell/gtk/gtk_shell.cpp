@@ -438,6 +438,12 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   }
 }
 
+void tell_on_screen(Window* window) {
+  for (auto& done : std::exchange(window->on_screen_waiters, {})) {
+    done();
+  }
+}
+
 // The window has been drawn after coming on screen: its pixels are in the
 // X server before anyone waiting hears it.
 void on_first_paint_shown(GdkFrameClock* clock, gpointer data) {
@@ -445,9 +451,7 @@ void on_first_paint_shown(GdkFrameClock* clock, gpointer data) {
   g_signal_handler_disconnect(clock, std::exchange(window->paint_handler, 0));
   window->paint_clock.reset();
   gdk_display_sync(gtk_widget_get_display(window->widget));
-  for (auto& done : std::exchange(window->on_screen_waiters, {})) {
-    done();
-  }
+  tell_on_screen(window);
 }
 
 // Brings a window kept out of sight (shown_when_drawn) onto the screen.
@@ -473,9 +477,7 @@ void reveal(Window* window) {
         g_signal_connect(clock, "after-paint", G_CALLBACK(on_first_paint_shown), window);
     gtk_widget_queue_draw(window->widget);
   } else {
-    for (auto& done : std::exchange(window->on_screen_waiters, {})) {
-      done();
-    }
+    tell_on_screen(window);
   }
 }
 
