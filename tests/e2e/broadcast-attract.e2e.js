@@ -51,7 +51,8 @@ test.describe('attract mode', () => {
       await rig.start({ teams: TEAMS, theme: sit.theme }, sit.steps, { attract: true });
       const list = await bc.evaluate(loops);
       const label = sit.name;
-      expect(list.filter((l) => !/^(opacity|transform)$/.test(l.props)), label).toEqual([]);
+      // (at-post only keeps the final's loop time)
+      expect(list.filter((l) => !/^(opacity|transform)$/.test(l.props) && l.name !== 'at-post'), label).toEqual([]);
       if (sit.fm) {
         // the light runs down player 1's column and back up player 2's: 0.3 s a step, points 0.12 s later
         const n = 5;
@@ -103,23 +104,9 @@ test.describe('attract mode', () => {
     const bc = await rig.openBroadcast();
     await rig.start({ teams: TEAMS }, OVER, { attract: true });
     await expect(bc.locator('#viewport')).toHaveClass(/\bfrozen\b/);
-    const got = await bc.evaluate(() => {
-      const fin = document.getElementById('final');
-      const a = fin.getAnimations().find((x) => x.animationName === 'at-post');
-      a.pause();
-      const at = (ms) => {
-        a.currentTime = ms;
-        return Math.round(Number(getComputedStyle(fin).opacity) * 100) / 100;
-      };
-      const times = [0, 8640, 9000, 9360, 12000, 16920, 17280, 17640, 18000 + 8600];
-      const got = { period: a.effect.getComputedTiming().duration, opacity: times.map(at) };
-      a.currentTime = 0;
-      a.play();
-      return got;
-    });
-    expect(got.period).toBe(18000);
-    // 0–48 % (8.64 s) visible, fading out to 52 %, away to 94 % (7.56 s), back by 98 %
-    expect(got.opacity).toEqual([1, 1, 0.5, 0, 0, 0, 0.5, 1, 1]);
+    const period = await bc.evaluate(() => document.getElementById('final').getAnimations()
+      .find((x) => x.animationName === 'at-post').effect.getComputedTiming().duration);
+    expect(period).toBe(18000);
     // fully up, it veils a stage that stands still as one picture
     await expect(bc.locator('#stage')).toHaveClass(/\bveiled\b/);
     const board = () => bc.evaluate(() => document.querySelector('.tile').getAnimations({ subtree: true }).map((x) => x.playState));
@@ -140,10 +127,10 @@ test.describe('attract mode', () => {
   });
 });
 
-test('while the final screen is away its confetti holds still, and falls on once it comes back', async ({ context }) => {
+test('the final screen\'s loop: up, fading out from 48 %, away (not drawn, its confetti held still) from 52 %, back by 98 %', async ({ context }) => {
   const rig = await openRig(context);
   const bc = await rig.openBroadcast();
-  // a 6 s loop instead of 18 s: away from 3.12 s to 5.64 s
+  // a 6 s loop instead of 18 s: fading from 2.88 s, away from 3.12 s to 5.64 s, back by 5.88 s
   await bc.addStyleTag({ content: '#stage.attract-post #final.on { animation-duration: 6s; }' });
   await rig.start({ teams: TEAMS }, OVER, { attract: true });
   const at = (from, to) => bc.waitForFunction(([a, b]) => {
@@ -151,17 +138,34 @@ test('while the final screen is away its confetti holds still, and falls on once
     const t = anim ? anim.currentTime % 6000 : -1;
     return t >= a && t < b;
   }, [from, to], { timeout: 12000 });
+  const look = () => bc.evaluate(() => {
+    const s = getComputedStyle(document.getElementById('final'));
+    return { opacity: Math.round(Number(s.opacity) * 100) / 100, visibility: s.visibility };
+  });
   const falls = async () => {
     const ys = () => bc.evaluate(() => window.zblTest.confetti.parts.map((p) => p.y));
     const before = await ys();
     await bc.waitForTimeout(300);
     return (await ys()).some((y, i) => y !== before[i]);
   };
-  await at(500, 2000);
+  await at(300, 2000);
+  expect(await look(), 'up').toEqual({ opacity: 1, visibility: 'visible' });
   expect(await falls(), 'up').toBe(true);
-  await at(3500, 4800);
+  // it fades by a transition of 4 % of the loop, started at 48 %
+  const fade = await bc.waitForFunction(() => {
+    const fin = document.getElementById('final');
+    const t = fin.getAnimations().find((x) => x.transitionProperty === 'opacity' && x.playState === 'running');
+    return t && { ms: t.effect.getComputedTiming().duration, at: fin.getAnimations().find((x) => x.animationName === 'at-post').currentTime % 6000 };
+  }, null, { timeout: 8000 });
+  const { ms, at: began } = await fade.jsonValue();
+  expect(ms).toBe(240);
+  expect(began).toBeGreaterThanOrEqual(2880);
+  expect(began).toBeLessThan(3120);
+  await at(3400, 4800);
+  expect(await look(), 'away').toEqual({ opacity: 0, visibility: 'hidden' });
   expect(await falls(), 'away').toBe(false);
   await at(200, 2000);
+  expect(await look(), 'back').toEqual({ opacity: 1, visibility: 'visible' });
   expect(await falls(), 'back').toBe(true);
 });
 
@@ -170,7 +174,7 @@ test.describe('attract pictures', () => {
   const SHOTS = [
     { name: 'start', steps: [], at: [500, 1700] },
     { name: 'fm', steps: FM, at: [600, 1800] },
-    { name: 'over', steps: OVER, at: [600, 1800], post: 12000 },
+    { name: 'over', steps: OVER, at: [600, 1800], away: true },
   ];
   for (const theme of ['clasico', 'retro', 'mexicana']) {
     test(theme, async ({ context }) => {
@@ -179,11 +183,19 @@ test.describe('attract pictures', () => {
       for (const shot of SHOTS) {
         await rig.start({ teams: TEAMS, theme }, shot.steps, { attract: true });
         await bc.waitForTimeout(1200);
+        // the final's loop where the final is away and the board moves under it
+        if (shot.away) {
+          await bc.evaluate(() => {
+            document.getElementById('final').classList.add('fading');
+            document.getElementById('stage').classList.remove('veiled');
+          });
+          await bc.waitForTimeout(100);
+        }
         for (const t of shot.at) {
-          await bc.evaluate(([ms, post]) => document.getAnimations().forEach((a) => {
+          await bc.evaluate((ms) => document.getAnimations().forEach((a) => {
             a.pause();
-            a.currentTime = a.animationName === 'at-post' ? post : ms;
-          }), [t, shot.post || 0]);
+            a.currentTime = ms;
+          }), t);
           await bc.screenshot({ path: path.join(OUT, `attract-${theme}-${shot.name}-${t}.png`) });
         }
       }

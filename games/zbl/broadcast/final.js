@@ -34,20 +34,26 @@ function writeTeam(e, fin) {
   fitText(e, TEAM_FIT);
 }
 
-// In attract mode the final screen comes and goes (attract.css, at-post:
-// fully up until 48 % of its loop, away from 52 % to 94 %). While it is fully
-// up, the stage under it stands still as one picture (.veiled), as under a
-// final that stays; it moves again just before the final fades. While it is
-// away its confetti holds still: a full-screen canvas drawn every frame
-// halves the frame rate natively even unseen.
+// In attract mode the final screen comes and goes in an 18 s loop whose time
+// the at-post animation keeps (attract.css): fully up until 48 %, fading to
+// 52 %, away until 94 %, back by 98 %. The fades are transitions (.fading)
+// started here: a final whose opacity animates all along is drawn off-screen
+// first at every frame of its confetti. While it is fully up, the stage under
+// it stands still as one picture (.veiled), as under a final that stays; it
+// moves again just before the final fades. While it is away it is not drawn
+// and its confetti holds still: a full-screen canvas drawn every frame halves
+// the native frame rate even unseen.
 const VEIL_SHARE = 0.47;
+const FADE = [0.48, 0.94];
 const AWAY = [0.52, 0.94];
 let loopTimers = [];
 function endLoop() {
   loopTimers.forEach(clearTimeout);
   loopTimers = [];
   toggle(B.el.stage, 'veiled', false);
+  toggle(B.el.final, 'fading', false);
   confetti.hold(false);
+  B.el.final.style.removeProperty('--fade');
 }
 function watchVeil(e) {
   if (e.dataset.veil) return;
@@ -58,11 +64,13 @@ function watchVeil(e) {
     endLoop();
     toggle(B.el.stage, 'veiled', true);
     const loop = parseFloat(getComputedStyle(e).animationDuration) * 1000 || 0;
-    loopTimers = [
-      setTimeout(() => toggle(B.el.stage, 'veiled', false), loop * VEIL_SHARE),
-      setTimeout(() => confetti.hold(true), loop * AWAY[0]),
-      setTimeout(() => confetti.hold(false), loop * AWAY[1]),
-    ];
+    e.style.setProperty('--fade', Math.round(loop * (AWAY[0] - FADE[0])) + 'ms');
+    const at = (share, f) => loopTimers.push(setTimeout(f, loop * share));
+    at(VEIL_SHARE, () => toggle(B.el.stage, 'veiled', false));
+    at(FADE[0], () => toggle(e, 'fading', true));
+    at(AWAY[0], () => confetti.hold(true));
+    at(AWAY[1], () => confetti.hold(false));
+    at(FADE[1], () => toggle(e, 'fading', false));
   };
   e.addEventListener('animationstart', up);
   e.addEventListener('animationiteration', up);
