@@ -44,7 +44,7 @@ function writeTeam(e, fin) {
 // and its confetti holds still: a full-screen canvas drawn every frame halves
 // the native frame rate even unseen.
 const VEIL_SHARE = 0.47;
-const FADE = [0.48, 0.94];
+const FADE_SHARE = 0.48;
 const AWAY = [0.52, 0.94];
 let loopTimers = [];
 function endLoop() {
@@ -64,13 +64,15 @@ function watchVeil(e) {
     endLoop();
     toggle(B.el.stage, 'veiled', true);
     const loop = parseFloat(getComputedStyle(e).animationDuration) * 1000 || 0;
-    e.style.setProperty('--fade', Math.round(loop * (AWAY[0] - FADE[0])) + 'ms');
+    e.style.setProperty('--fade', Math.round(loop * (AWAY[0] - FADE_SHARE)) + 'ms');
     const at = (share, f) => loopTimers.push(setTimeout(f, loop * share));
     at(VEIL_SHARE, () => toggle(B.el.stage, 'veiled', false));
-    at(FADE[0], () => toggle(e, 'fading', true));
+    at(FADE_SHARE, () => toggle(e, 'fading', true));
     at(AWAY[0], () => confetti.hold(true));
-    at(AWAY[1], () => confetti.hold(false));
-    at(FADE[1], () => toggle(e, 'fading', false));
+    at(AWAY[1], () => {
+      confetti.hold(false);
+      toggle(e, 'fading', false);
+    });
   };
   e.addEventListener('animationstart', up);
   e.addEventListener('animationiteration', up);
