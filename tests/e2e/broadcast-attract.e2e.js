@@ -132,7 +132,11 @@ test('the final screen\'s loop: up, fading out from 48 %, away (not drawn, its c
   const bc = await rig.openBroadcast();
   // a 6 s loop instead of 18 s: fading from 2.88 s, away from 3.12 s to 5.64 s, back by 5.88 s
   await bc.addStyleTag({ content: '#stage.attract-post #final.on { animation-duration: 6s; }' });
-  await rig.start({ teams: TEAMS }, OVER, { attract: true });
+  // the round won with its banner playing, then the game's end
+  await rig.start({ teams: TEAMS }, OVER.slice(0, -2), { attract: true });
+  await rig.act('awardTo', 'B');
+  await bc.waitForTimeout(500);
+  await rig.act('endGame');
   const at = (from, to) => bc.waitForFunction(([a, b]) => {
     const anim = document.getElementById('final').getAnimations().find((x) => x.animationName === 'at-post');
     const t = anim ? anim.currentTime % 6000 : -1;
@@ -164,6 +168,9 @@ test('the final screen\'s loop: up, fading out from 48 %, away (not drawn, its c
   await at(3400, 4800);
   expect(await look(), 'away').toEqual({ opacity: 0, visibility: 'hidden' });
   expect(await falls(), 'away').toBe(false);
+  // the board moves again, without the one-shots that had played before the final (the intro, the win banner)
+  expect(await bc.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running' && /^fx-(intro|banner|pop|in|out)$/.test(a.animationName))
+    .map((a) => a.animationName))).toEqual([]);
   await at(200, 2000);
   expect(await look(), 'back').toEqual({ opacity: 1, visibility: 'visible' });
   expect(await falls(), 'back').toBe(true);

@@ -62,6 +62,10 @@ function setup() {
     if (ev.target === e && ev.animationName === name) clear();
   });
   done(board, 'fx-shake', () => board.classList.remove('shake'));
+  // (else a stage that stood still, as under attract mode's final, plays
+  // them again from the start when it moves again)
+  done(B.el.intro, 'fx-intro', () => B.el.intro.classList.remove('run'));
+  done(B.el.banner, 'fx-banner', () => B.el.banner.classList.remove('run'));
   ['roundBox', 'typeBox'].forEach((id) => {
     const box = document.getElementById(id);
     done(box, 'fx-enter', () => box.classList.remove('fx-enter'));
