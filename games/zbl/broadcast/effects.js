@@ -58,10 +58,9 @@ function setup() {
   ['roundBox', 'typeBox'].forEach((id) => document.getElementById(id).appendChild(el('div', 'fx-flare')));
   // A one-shot on an element other layers style leaves no trace once it
   // has played, so it never stands in for an animation of theirs.
-  // (Ended at once when the stage stands still, WebKit may cancel it instead.)
-  const done = (e, name, clear) => ['animationend', 'animationcancel'].forEach((type) => e.addEventListener(type, (ev) => {
+  const done = (e, name, clear) => e.addEventListener('animationend', (ev) => {
     if (ev.target === e && ev.animationName === name) clear();
-  }));
+  });
   done(board, 'fx-shake', () => board.classList.remove('shake'));
   // (else a stage that stood still, as under attract mode's final, plays
   // them again from the start when it moves again)
