@@ -196,7 +196,8 @@ test.describe('attract pictures', () => {
             document.getElementById('final').classList.add('fading');
             document.getElementById('stage').classList.remove('veiled');
           });
-          await bc.waitForTimeout(100);
+          // (its fade is 4 % of the 18 s loop)
+          await bc.waitForTimeout(900);
         }
         for (const t of shot.at) {
           await bc.evaluate((ms) => document.getAnimations().forEach((a) => {
