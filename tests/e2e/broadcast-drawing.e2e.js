@@ -98,7 +98,8 @@ test.describe('broadcast drawing', () => {
     { name: 'board in play, a team in control', steps: ROUND },
     { name: 'board counting after a reveal', steps: ROUND, act: ['reveal', 3], wait: 300 },
     { name: 'steal', steps: [...ROUND, ['strike'], ['strike'], ['strike']] },
-    { name: 'waiting screen', steps: ROUND, patch: true },
+    // (in a browser its parts step by script, on the ornaments' grid)
+    { name: 'waiting screen', steps: ROUND, patch: true, stepped: ['.w-rays', '.w-scan', '#wText', '.w-glow.gold'] },
     { name: 'final screen', steps: OVER, still: true },
     { name: 'Fast Money', steps: [['fmStart', { set: 0, team: 'A' }]] },
   ];
@@ -116,7 +117,17 @@ test.describe('broadcast drawing', () => {
       }
       const list = await bc.evaluate(animated);
       // (under the final screen the stage stands still)
-      if (!screen.still) expect(list.length, 'something animates').toBeGreaterThan(0);
+      if (!screen.still && !screen.stepped) expect(list.length, 'something animates').toBeGreaterThan(0);
+      if (screen.stepped) {
+        const pose = () => bc.evaluate((sels) => sels.map((sel) => {
+          const cs = getComputedStyle(document.querySelector(sel));
+          return cs.transform + ' ' + cs.opacity;
+        }), screen.stepped);
+        const before = await pose();
+        await bc.waitForTimeout(400);
+        const after = await pose();
+        screen.stepped.forEach((sel, i) => expect(after[i], sel + ' moves').not.toBe(before[i]));
+      }
       const others = list.filter((a) => a.props.some((p) => p !== 'transform' && p !== 'opacity'));
       expect(others).toEqual([]);
     });

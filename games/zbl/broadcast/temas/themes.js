@@ -8,11 +8,15 @@
 // ahead) gets --b (0 → 1 → 0, eased) six times a second, and one given a
 // cycle (--cycle, seconds: the particles and floors in a browser, where
 // they do not glide) its phase --p (0 → 1, linear); the stylesheet turns
-// them into transform and opacity.
+// them into transform and opacity. In a browser the waiting screen's own
+// movements (rays, scan line, the logo's pulse and glows, the text) step on
+// the same grid, in the same frames.
 import { theme } from '../../banks/themes.js';
 
 const TICK_MS = 1000 / 6;
 const SELECTOR = '.th-snow, .th-lights, .th-icon, #floor';
+// shown or hidden after the theme is chosen (the logo, the brand's text)
+const WAITING = '.w-rays, .w-glow, #logoWaitBox, #brandWait, #wText, .w-scan';
 
 let movers = [];
 let shownTheme = null;
@@ -22,11 +26,11 @@ const seconds = (cs, name) => parseFloat(cs.getPropertyValue(name)) * 1000;
 
 function collect() {
   movers = [];
-  document.querySelectorAll(SELECTOR).forEach((el) => {
+  document.querySelectorAll(SELECTOR + ', ' + WAITING).forEach((el) => {
     const cs = getComputedStyle(el);
     const cycle = seconds(cs, '--cycle');
     const blink = seconds(cs, '--blink');
-    if (cs.display === 'none' || !(cycle > 0 || blink > 0)) return;
+    if ((cs.display === 'none' && !el.matches(WAITING)) || !(cycle > 0 || blink > 0)) return;
     const at = seconds(cs, '--blink-at') || 0;
     movers.push({ el, cycle, blink, at, inWaiting: !!el.closest('#waiting'), p: '', b: '' });
   });
