@@ -168,8 +168,10 @@ test('the final screen\'s loop: up, fading out from 48 %, away (not drawn, its c
   await at(3400, 4800);
   expect(await look(), 'away').toEqual({ opacity: 0, visibility: 'hidden' });
   expect(await falls(), 'away').toBe(false);
-  // the board moves again, without the one-shots that had played before the final (the intro, the win banner)
-  expect(await bc.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running' && /^fx-(intro|banner|pop|in|out)$/.test(a.animationName))
+  // the board moves again, without the one-shots that had played before the final (the intro, the win banner,
+  // the team's win and the pool's drain)
+  expect(await bc.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running'
+    && /^fx-(intro|banner|pop|in|out|team-win|peak-20|peak-30|enter|shake)$/.test(a.animationName))
     .map((a) => a.animationName))).toEqual([]);
   await at(200, 2000);
   expect(await look(), 'back').toEqual({ opacity: 1, visibility: 'visible' });

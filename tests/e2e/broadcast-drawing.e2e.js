@@ -180,6 +180,36 @@ test.describe('broadcast drawing', () => {
     expect(await seen()).toEqual(['visible', 'visible', 'visible', 'hidden']);
   });
 
+  // WebKit cancels a one-shot ended as the stage stops, and sends no
+  // animationend: the class must go as the stage stops, not on the event.
+  test('one-shots cut short as the stage stands still lose their classes at once, and do not play again when it moves', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    await rig.start({}, ROUND);
+    await bc.evaluate(() => {
+      window.atFreeze = null;
+      const vp = document.getElementById('viewport');
+      new MutationObserver(() => {
+        if (!vp.classList.contains('frozen') || window.atFreeze) return;
+        const $ = (id) => document.getElementById(id);
+        window.atFreeze = {
+          banner: $('banner').classList.contains('run'),
+          drain: $('pool').classList.contains('drain'),
+          win: ['teamA', 'teamB'].some((id) => $(id).hasAttribute('data-fx')),
+        };
+      }).observe(vp, { attributes: true, attributeFilter: ['class'] });
+    });
+    await rig.act('awardTo', 'A');
+    await expect.poll(() => bc.evaluate(() => document.getElementById('banner').classList.contains('run'))).toBe(true);
+    await rig.act('endGame');
+    await expect.poll(() => bc.evaluate(() => window.atFreeze)).toEqual({ banner: false, drain: false, win: false });
+    await rig.patch((s) => { s.phase = 'POST_ROUND'; }, { reset: true });
+    await expect(bc.locator('#viewport')).not.toHaveClass(/\bfrozen\b/);
+    const replayed = await bc.evaluate(() => document.getAnimations()
+      .map((a) => a.animationName).filter((n) => /^fx-(banner|peak-30|team-win|intro|enter)$/.test(n)));
+    expect(replayed).toEqual([]);
+  });
+
   test('under the final screen the stage stands still as one picture, and moves again when it goes', async ({ context }) => {
     const rig = await openRig(context);
     const bc = await rig.openBroadcast();

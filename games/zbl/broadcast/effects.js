@@ -6,7 +6,7 @@
 //
 // Glows and brightness peaks are layers drawn once whose opacity pulses
 // (effects.css); only transform and opacity animate.
-import { B, int, later, restart, text, toggle } from './stage.js';
+import { B, int, later, oneShot, restart, text, toggle } from './stage.js';
 import { TIMING } from '../rules/timing.js';
 import { bcBoard } from './board.js';
 import { confetti } from './confetti.js';
@@ -49,30 +49,26 @@ function setup() {
   ready = true;
   const board = B.el.board;
   board.prepend(el('div', 'fx-xglow'));
-  B.el.pool.appendChild(el('div', 'fx-drain'));
-  // (before the panel's texts, which lie over it)
-  ['A', 'B'].forEach((t) => {
-    const panel = B.el['team' + t];
-    panel.insertBefore(el('div', 'fx-win'), panel.querySelector('.tag'));
-  });
-  ['roundBox', 'typeBox'].forEach((id) => document.getElementById(id).appendChild(el('div', 'fx-flare')));
-  // A one-shot on an element other layers style leaves no trace once it
-  // has played, so it never stands in for an animation of theirs.
-  const done = (e, name, clear) => e.addEventListener('animationend', (ev) => {
-    if (ev.target === e && ev.animationName === name) clear();
-  });
-  done(board, 'fx-shake', () => board.classList.remove('shake'));
-  // (else a stage that stood still, as under attract mode's final, plays
-  // them again from the start when it moves again)
-  done(B.el.intro, 'fx-intro', () => B.el.intro.classList.remove('run'));
-  done(B.el.banner, 'fx-banner', () => B.el.banner.classList.remove('run'));
+  const drain = B.el.pool.appendChild(el('div', 'fx-drain'));
+  oneShot(drain, 'fx-peak-30', () => B.el.pool.classList.remove('drain'));
+  oneShot(board, 'fx-shake', () => board.classList.remove('shake'));
+  oneShot(B.el.intro, 'fx-intro', () => B.el.intro.classList.remove('run'));
+  oneShot(B.el.banner, 'fx-banner', () => B.el.banner.classList.remove('run'));
+  // The boxes and the team panels carry attract mode's own animations,
+  // which take the place of their one-shot (cancelled, it never ends): the
+  // glow inside each ends it too.
   ['roundBox', 'typeBox'].forEach((id) => {
     const box = document.getElementById(id);
-    done(box, 'fx-enter', () => box.classList.remove('fx-enter'));
+    const clear = () => box.classList.remove('fx-enter');
+    oneShot(box, 'fx-enter', clear);
+    oneShot(box.appendChild(el('div', 'fx-flare')), 'fx-out', clear);
   });
   ['A', 'B'].forEach((t) => {
     const panel = B.el['team' + t];
-    done(panel, 'fx-team-win', () => panel.removeAttribute('data-fx'));
+    const clear = () => panel.removeAttribute('data-fx');
+    oneShot(panel, 'fx-team-win', clear);
+    // (before the panel's texts, which lie over it)
+    oneShot(panel.insertBefore(el('div', 'fx-win'), panel.querySelector('.tag')), 'fx-peak-20', clear);
   });
 }
 
@@ -85,6 +81,7 @@ function waveOf(tile) {
   face.className = 'back fx-wave-face';
   wave.appendChild(face);
   wave.setAttribute('aria-hidden', 'true');
+  oneShot(wave, 'fx-wave', () => wave.classList.remove('run'));
   tile.parts.card.appendChild(wave);
   tile.fxWave = wave;
   return wave;

@@ -1,5 +1,5 @@
 // The final screen either game ends on: a title, a team line and a score.
-import { B, afterIn, int, restart, setText, text, toggle } from './stage.js';
+import { B, afterIn, endOneShots, int, restart, setText, text, toggle } from './stage.js';
 import { fitText } from './fit.js';
 import { writeNumber } from './counters.js';
 import { confetti } from './confetti.js';
@@ -62,6 +62,7 @@ function watchVeil(e) {
   const up = (ev) => {
     if (!mine(ev)) return;
     endLoop();
+    endOneShots();
     toggle(B.el.stage, 'veiled', true);
     const loop = parseFloat(getComputedStyle(e).animationDuration) * 1000 || 0;
     e.style.setProperty('--fade', Math.round(loop * (AWAY[0] - FADE_SHARE)) + 'ms');

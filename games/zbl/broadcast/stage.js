@@ -77,10 +77,24 @@ export function cancelTimers() {
 
 const afterInTimers = {};
 
+// A one-shot on an element other layers style, whose class (or attribute)
+// `clear` takes off once it has played, so it never stands in for an
+// animation of theirs, nor plays again from the start when a stage that
+// stood still moves again.
+const oneShots = new WeakMap();
+export function oneShot(e, name, clear) {
+  oneShots.set(e, [...(oneShots.get(e) || []), { name, clear }]);
+  e.addEventListener('animationend', (ev) => {
+    if (ev.target === e && ev.animationName === name) clear();
+  });
+}
+
 // The one-shots still playing on the stage under its full-stage screens (a
 // banner, the intro, the Xs, a team's win): they end at once, at their last
 // frame, before the stage stands still, where they would stay paused
-// half-way, behind the screen and after it.
+// half-way, behind the screen and after it. Their classes go at once too:
+// WebKit cancels an animation ended so as the stage stops, rather than
+// ending it, and no animationend comes.
 export function endOneShots() {
   const st = B.el.stage;
   if (!st || typeof st.getAnimations !== 'function') return;
@@ -92,7 +106,10 @@ export function endOneShots() {
       a.finish();
     } catch (e) {
       // (an animation that cannot end is left as it is)
+      return;
     }
+    const shot = (oneShots.get(target) || []).find((o) => o.name === a.animationName);
+    if (shot) shot.clear();
   });
 }
 
