@@ -161,6 +161,41 @@ test.describe('broadcast drawing', () => {
     await expect(card).toHaveClass(/\bsettled\b/);
   });
 
+  // The stage's colours fade over 1 s, repainting at every frame what draws
+  // with them; the dots, the largest layer, must not follow the fade.
+  test('a change of situation dips the LED dots, which take its colour once, half-way; a reset shows it at once', async ({ context }) => {
+    const rig = await openRig(context);
+    const bc = await rig.openBroadcast();
+    await rig.start({}, [['startRound'], ['reveal', 1], ['play', 'A'], ['strike'], ['strike']]);
+    // every frame for 1.3 s: the dots' colour, the stage's, the dots' opacity
+    const watch = () => bc.evaluate(() => new Promise((resolve) => {
+      const led = document.getElementById('led');
+      const seen = { led: new Set(), acc: new Set(), low: 1 };
+      const t0 = performance.now();
+      const tick = () => {
+        const cs = getComputedStyle(led);
+        seen.led.add(cs.getPropertyValue('--led').trim());
+        seen.acc.add(getComputedStyle(document.getElementById('stage')).getPropertyValue('--acc').trim());
+        seen.low = Math.min(seen.low, Number(cs.opacity));
+        if (performance.now() - t0 < 1300) requestAnimationFrame(tick);
+        else resolve({ led: [...seen.led], fading: seen.acc.size > 3, low: seen.low, swap: led.classList.contains('swap') });
+      };
+      requestAnimationFrame(tick);
+    }));
+    const blue = 'rgb(31, 139, 255)';
+    const red = 'rgb(255, 45, 60)';
+    await rig.act('strike');
+    const into = await watch();
+    expect(into).toMatchObject({ led: [blue, red], fading: true, swap: false });
+    expect(into.low).toBeLessThan(0.05);
+    // a reset: the new colour at once, no dip
+    await rig.patch((s) => { s.phase = 'PLAY'; }, { reset: true });
+    expect(await bc.evaluate(() => {
+      const led = document.getElementById('led');
+      return [getComputedStyle(led).getPropertyValue('--led').trim(), led.classList.contains('swap'), led.getAnimations().length];
+    })).toEqual([blue, false, 0]);
+  });
+
   test('the waiting screen, once in, hides the stage; going, it shows the stage at once', async ({ context }) => {
     const rig = await openRig(context);
     const bc = await rig.openBroadcast();

@@ -4,7 +4,7 @@
 // start instant against this window's own clock. Everything is derived from
 // the state on each update; while Fast Money is on screen the layer also sets
 // the stage's lights and takes the final screen for the result.
-import { B, int, later, render as renderStage, restart, setText, text, toggle } from './stage.js';
+import { B, int, later, render as renderStage, restart, setSituation, setText, text, toggle } from './stage.js';
 import { FM_PHASE_LABEL, fmPoints, fmResultTitle, fmTotal } from '../rules/fastmoney.js';
 import { FM_QUESTIONS, MAX_ANSWERS } from '../banks/banks.js';
 import { charCount, isRecord } from '../common.js';
@@ -285,10 +285,8 @@ function render(s, reset) {
   holdResult();
   if (!B.fmOn) return;
   const f = saneFm(s.fm);
-  const stage = B.el.stage;
   const fin = finalOf(s, f);
-  toggle(stage, 'theme-steal', false);
-  toggle(stage, 'theme-gold', !!fin && f.result === 'win');
+  setSituation(false, !!fin && f.result === 'win', reset);
 
   build(f);
 

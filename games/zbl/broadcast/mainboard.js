@@ -1,7 +1,7 @@
 // The main-game layer: round box, team panels with their strikes, the pool,
 // the eight-slot board, the question banner, the waiting screen's text and,
 // while the main game is on screen, its lights and its final.
-import { afterIn, B, int, later, restart, setText, text, toggle } from './stage.js';
+import { afterIn, B, int, later, restart, setSituation, setText, text, toggle } from './stage.js';
 import { TIMING } from '../rules/timing.js';
 import { bcBoard } from './board.js';
 import { bcTyping } from './typing.js';
@@ -155,10 +155,7 @@ function finalOf(s) {
 
 export const mainBoard = {
   render(s, reset) {
-    if (!B.fmOn) {
-      toggle(B.el.stage, 'theme-steal', s.phase === 'STEAL');
-      toggle(B.el.stage, 'theme-gold', s.phase === 'GAME_OVER' && s.winner !== 'TIE');
-    }
+    if (!B.fmOn) setSituation(s.phase === 'STEAL', s.phase === 'GAME_OVER' && s.winner !== 'TIE', reset);
     renderRound(s, reset);
     renderTeams(s, reset);
     renderPool(s, reset);

@@ -53,6 +53,18 @@ export function restart(e, cls) {
   e.classList.add(cls);
 }
 
+// The stage's colour situation: the steal's red, the winner's gold or the
+// theme's own. Its colours fade (CSS); the LED dots dip through the change
+// (#led.swap), but not on a reset, which shows the state as it stands.
+export function setSituation(steal, gold, reset) {
+  const st = B.el.stage;
+  if (st.classList.contains('theme-steal') === steal && st.classList.contains('theme-gold') === gold) return;
+  toggle(st, 'theme-steal', steal);
+  toggle(st, 'theme-gold', gold);
+  if (reset) B.el.led.classList.remove('swap');
+  else restart(B.el.led, 'swap');
+}
+
 // State fields may come as numeric texts.
 export const int = (v) => toInt(Number(v));
 export const text = (v) => (typeof v === 'string' ? v : v == null ? '' : String(v));
@@ -169,6 +181,7 @@ export function sceneAt(t) {
 }
 
 export function startScenery() {
+  oneShot(B.el.led, 'led-swap', () => B.el.led.classList.remove('swap'));
   let clock = 0;
   let last = performance.now();
   const tick = () => {
