@@ -41,7 +41,7 @@ async function main() {
   let watcher = null;
   const changes = new Map(); // announced moment → when the screen changed
   const keys = { game: [], trivial: [] };
-  const arrivals = []; // [state arrived, next frame began] in the broadcast
+  const arrivals = []; // [state arrived, next frame began, update done] in the broadcast
   let lines = '';
   await runProbed({
     command: BIN, source: probe, tag: 'lat', timeoutMs: 300000,
@@ -93,9 +93,10 @@ async function main() {
   // of the game's keys: key → state arrived → frame began
   const arrive = [];
   const frame = [];
+  const ran = [];
   for (const k of keys.game) {
     const a = arrivals.find(([got]) => got >= k.at && got < k.at + 600);
-    if (a) { arrive.push(a[0] - k.at); frame.push(a[1] - k.at); }
+    if (a) { arrive.push(a[0] - k.at); frame.push(a[1] - k.at); ran.push(a[2] - k.at); }
   }
   const trivial = series('trivial');
   const f = (v) => (Number.isFinite(v) ? v.toFixed(1) : '—');
@@ -103,6 +104,7 @@ async function main() {
   console.log('key on the panel → broadcast changed on the X screen (ms): p50 p95 max');
   console.log(row('answer 2 revealed / undone', game));
   console.log(row('  of which: state arrived', { list: arrive, missed: keys.game.length - arrive.length }));
+  console.log(row('  of which: its update ran', { list: ran, missed: keys.game.length - ran.length }));
   console.log(row('  of which: next frame began', { list: frame, missed: keys.game.length - frame.length }));
   console.log(row('trivial page, colour flip', trivial));
   const r = (p) => percentile(game.list, p) / percentile(trivial.list, p);

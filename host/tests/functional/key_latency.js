@@ -13,7 +13,10 @@
   const report = (line) => bridge.invoke('test_log', { line: 'lat ' + line });
   const channel = new BroadcastChannel('velmora-lat');
   const post = (m) => channel.postMessage(m);
-  const cfg = Object.assign({ keys: 60, period: 700, off: '' }, globalThis.__latConfig || {});
+  // Keys 707 ms apart: not a whole number of 60 Hz frames (700 ms is 42), so
+  // they fall at every moment of a frame rather than at one, the same for
+  // every key.
+  const cfg = Object.assign({ keys: 60, period: 707, off: '' }, globalThis.__latConfig || {});
 
   if (page === '/index.html') {
     let opened = false;
@@ -41,12 +44,18 @@
       if (hooked || !B) return;
       hooked = true;
       let state = B.state;
+      let updates = B.updates;
+      let done = 0; // when the update that set the state had run (it counts itself last)
+      Object.defineProperty(B, 'updates', {
+        configurable: true, enumerable: true, get: () => updates,
+        set(v) { updates = v; done = Date.now(); },
+      });
       Object.defineProperty(B, 'state', {
         configurable: true, enumerable: true, get: () => state,
         set(v) {
           state = v;
           const got = Date.now();
-          requestAnimationFrame(() => post({ type: 'arrived', got, frame: Date.now() }));
+          requestAnimationFrame(() => post({ type: 'arrived', got, frame: Date.now(), done }));
         },
       });
     };
@@ -91,7 +100,7 @@
       setTimeout(() => { channel.removeEventListener('message', on); resolve(null); }, ms);
     });
     channel.addEventListener('message', (ev) => {
-      if (ev.data.type === 'arrived') report('arrived ' + ev.data.got + ' ' + ev.data.frame);
+      if (ev.data.type === 'arrived') report('arrived ' + ev.data.got + ' ' + ev.data.frame + ' ' + ev.data.done);
     });
     const KEYS = { Enter: 'Enter', Backspace: 'Backspace' };
     const press = (code) => {
